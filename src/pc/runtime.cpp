@@ -1,0 +1,192 @@
+// The runtime shared by both editions: exit machinery, pending I/O result,
+// console line input and the buffered text file.
+#include "pc/runtime.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+Machine* current = nullptr;
+}
+
+Machine& machine() { return *current; }
+void useMachine(Machine& m) { current = &m; }
+
+}  // namespace pc
+
+namespace rt {
+
+namespace {
+
+ExitState exitRecord;
+uint16_t pendingIo = 0;
+
+// Standard input, read in chunks and handed out line by line.
+char inputChunk[512];
+uint16_t inputUsed = 0;
+uint16_t inputNext = 0;
+bool inputEnded = false;
+
+bool nextInputByte(char& c) {
+    if (inputNext == inputUsed) {
+        if (inputEnded) return false;
+        inputUsed = pc::machine().readInput(inputChunk, sizeof inputChunk);
+        inputNext = 0;
+        if (inputUsed == 0) {
+            inputEnded = true;
+            return false;
+        }
+    }
+    c = inputChunk[inputNext++];
+    if (c == 0x1A) {  // Ctrl-Z marks the end of a DOS text file
+        inputEnded = true;
+        inputNext = inputUsed;
+        return false;
+    }
+    return true;
+}
+
+const char hexDigitChars[] = "0123456789ABCDEF";
+
+void writeHexWord(char* out, uint16_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = hexDigitChars[(value >> (12 - 4 * i)) & 0xF];
+}
+
+void writeRuntimeReport() {
+    // The runtime's own line, for an error no exit procedure has reported.
+    char line[48];
+    const char lead[] = "Runtime error ";
+    uint16_t n = 0;
+    for (const char* p = lead; *p; ++p) line[n++] = *p;
+    uint16_t code = exitRecord.exitCode & 0xFF;
+    char digits[3];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + code % 10);
+        code /= 10;
+    } while (code != 0);
+    while (count > 0) line[n++] = digits[--count];
+    const char at[] = " at ";
+    for (const char* p = at; *p; ++p) line[n++] = *p;
+    writeHexWord(line + n, exitRecord.errorSegment);
+    n += 4;
+    line[n++] = ':';
+    writeHexWord(line + n, exitRecord.errorOffset);
+    n += 4;
+    line[n++] = '.';
+    line[n++] = '\r';
+    line[n++] = '\n';
+    for (uint16_t i = 0; i < n; ++i) pc::machine().directConsoleOutput(line[i]);
+}
+
+[[noreturn]] void endWithExitProcedures() {
+    while (exitRecord.exitProc != nullptr) {
+        void (*procedure)() = exitRecord.exitProc;
+        exitRecord.exitProc = nullptr;
+        procedure();
+    }
+    if (exitRecord.errorAddressSet) writeRuntimeReport();
+    pc::machine().endProcess(uint8_t(exitRecord.exitCode));
+}
+
+}  // namespace
+
+ExitState& exitState() { return exitRecord; }
+
+void halt(uint16_t code) {
+    exitRecord.exitCode = code;
+    exitRecord.errorAddressSet = false;
+    endWithExitProcedures();
+}
+
+void runError(uint16_t code, const void* at) {
+    exitRecord.exitCode = code;
+    exitRecord.errorAddressSet = true;
+    pc::machine().codeAddress(at, exitRecord.errorSegment, exitRecord.errorOffset);
+    endWithExitProcedures();
+}
+
+uint16_t ioResult() { return pendingIo; }
+
+void checkIo(const void* at) {
+    if (pendingIo == 0) return;
+    uint16_t code = pendingIo;
+    pendingIo = 0;
+    runError(code, at);
+}
+
+bool readLine(char* line, uint8_t capacity, uint8_t& length) {
+    length = 0;
+    uint32_t rawLength = 0;
+    char c;
+    if (!nextInputByte(c)) return false;
+    for (;;) {
+        if (c == '\n') break;
+        ++rawLength;
+        if (length < capacity) line[length++] = c;
+        if (!nextInputByte(c)) break;
+    }
+    // A line written on DOS ends in CR LF; the CR is not part of the answer.
+    if (rawLength == length && length > 0 && line[length - 1] == '\r') --length;
+    return true;
+}
+
+void writeConsole(const char* text, uint16_t length) {
+    if (pendingIo != 0) return;
+    pendingIo = pc::machine().writeOutput(text, length);
+}
+
+void createText(TextFile& file, const char* name, char* buffer) {
+    if (pendingIo != 0) return;
+    file.buffer = buffer;
+    file.used = 0;
+    pendingIo = pc::machine().createFile(name, file.handle);
+    file.open = pendingIo == 0;
+}
+
+namespace {
+void flushText(TextFile& file) {
+    if (file.used == 0) return;
+    uint16_t count = file.used;
+    file.used = 0;
+    pendingIo = pc::machine().writeFile(file.handle, file.buffer, count);
+}
+}  // namespace
+
+void writeText(TextFile& file, const char* text, uint16_t length) {
+    if (pendingIo != 0) return;
+    if (!file.open) {
+        pendingIo = 103;  // File not open
+        return;
+    }
+    for (uint16_t i = 0; i < length; ++i) {
+        if (file.used == TextFile::bufferSize) {
+            flushText(file);
+            if (pendingIo != 0) return;
+        }
+        file.buffer[file.used++] = text[i];
+    }
+}
+
+void closeText(TextFile& file) {
+    if (pendingIo != 0) return;
+    if (!file.open) {
+        pendingIo = 103;
+        return;
+    }
+    flushText(file);
+    uint16_t closed = pc::machine().closeFile(file.handle);
+    file.open = false;
+    if (pendingIo == 0) pendingIo = closed;
+}
+
+void resetRuntime() {
+    exitRecord = ExitState();
+    pendingIo = 0;
+    inputUsed = 0;
+    inputNext = 0;
+    inputEnded = false;
+}
+
+}  // namespace rt

@@ -1,0 +1,83 @@
+// Steps shared by the two passes.
+#include "run/pass_steps.h"
+
+#include "disk/sector_transfer.h"
+#include "disk/status_text.h"
+#include "run/lba_to_chs.h"
+#include "run/progress.h"
+#include "run/shutdown.h"
+#include "support/console.h"
+#include "support/elapsed_clock.h"
+
+namespace {
+
+uint8_t sourceIndex() { return uint8_t(state.sourceDrive - firstFixedDisk); }
+
+// The sectors left in the range from currentBlock on, at most one block.
+void takeTransferLength() {
+    int64_t remaining = state.endBlock - state.currentBlock + 1;
+    state.transferSectors = remaining < state.blockSectors ? uint8_t(remaining) : state.blockSectors;
+}
+
+}  // namespace
+
+bool beginPass() {
+    state.elapsedHours = 0;
+    state.elapsedMinutes = 0;
+    state.elapsedSeconds = 0;
+    state.transferSectors = state.blockSectors;
+    state.startTicks = int32_t(readTickCounter());
+    if (state.currentBlock > state.endBlock) return false;
+    takeTransferLength();
+    return true;
+}
+
+void setBlockAddress() {
+    ChsAddress a = state.useEbios ? lbaToChs(state.currentBlock, state.eddSectorsPerTrack, state.eddHeads)
+                                  : lbaToChs(state.currentBlock, state.stdSectorsPerTrack, state.stdHeads);
+    state.curCylinder = a.cylinder;
+    state.curHead = a.head;
+    state.curSector = a.sector;
+}
+
+void readSourceBlock() {
+    updateElapsedText();
+    printProgress(sourceIndex(), 'R');
+    if (readSectors(state.sourceDrive, state.curCylinder, state.curHead, state.curSector, state.transferSectors,
+                    state.readCacheBuffer, state.useEbios, state.currentLba))
+        return;
+    printDiskError(LeadIn::lineBreak, "ERROR: read disk status = ");
+    printFatalTermination();
+    logDiskEvent("Read error: ", diskStatusText(state.lastDiskStatus));
+    endRunEarly();
+}
+
+void countOutTarget(const char* logHeading, const char* logDetail, const char* sorryLine) {
+    logDiskEvent(logHeading, logDetail);
+    --state.goodTargetCount;
+    state.runIncomplete = true;
+    if (state.goodTargetCount == 0) {
+        consoleWriteLine(sorryLine);
+        endRunEarly();
+    }
+}
+
+bool advanceBlock() {
+    state.currentBlock += state.blockSectors;
+    if (state.useEbios) quadAddLong(state.currentLba, state.blockSectors);
+    if (state.currentBlock > state.endBlock) return false;
+    takeTransferLength();
+    return true;
+}
+
+void completePass(bool droppedTargets, const char* successLine, const char* errorsLine, const char* timeLabel,
+                  const char* noErrorsSummary, const char* errorsSummary) {
+    consoleWrite("\r\n\a");
+    consoleWriteLine(droppedTargets ? errorsLine : successLine);
+    logPassSummary(timeLabel, droppedTargets ? errorsSummary : noErrorsSummary);
+}
+
+void endRunEarly() {
+    state.runIncomplete = true;
+    shutdownFrom(ShutdownStep::closeLog);
+}

@@ -1,0 +1,155 @@
+// The survey of the source drive: INT 13h 41h, 48h and 08h, the EBIOS choice
+// and the geometry lines.
+#include "run/survey.h"
+
+#include "disk/status_text.h"
+#include "pc/machine.h"
+#include "pc/runtime.h"
+#include "run/copy_state.h"
+#include "run/dialogue.h"
+#include "run/hex_text.h"
+#include "support/console.h"
+
+namespace {
+
+uint8_t sourceIndex() { return uint8_t(state.sourceDrive - firstFixedDisk); }
+
+void askSourceDrive() {
+    askLine("Select SRC physical drive (0..3) [0]: ", "0");
+    char c = state.inputLine.first();
+    if (c < '0' || c > '3') {
+        consoleWriteLine("ERROR: You specified wrong disk number!");
+        rt::halt(1);
+    }
+    state.sourceDrive = uint8_t(firstFixedDisk + (c - '0'));
+}
+
+void checkEbiosPresence() {
+    pc::Registers regs;
+    regs.bx = 0x55AA;
+    regs.setAh(0x41);
+    regs.setDl(state.sourceDrive);
+    pc::machine().int13(regs);
+    if (regs.carry || regs.bx != 0xAA55) return;
+    state.ebiosApiBitmap = regs.cx;
+    state.ebiosMajorVersion = regs.ah();
+    state.ebiosExtVersion = regs.dh();
+    if (regs.cx & 1) state.useEbios = true;
+}
+
+const char* versionLine(uint8_t major) {
+    switch (major) {
+        case 0x01: return "** 1.x IBM/MS INT 13 Extensions";
+        case 0x20: return "** 2.0 IBM/MS INT 13 Extensions / EDD-1.0";
+        case 0x21: return "** 2.1 IBM/MS INT 13 Extensions / EDD-1.1";
+        case 0x30: return "** EDD-3.0";
+        default: return nullptr;
+    }
+}
+
+void writeEbiosReport() {
+    consoleWriteLine("INFO: EBIOS found.");
+    consoleWriteLine(Text("EBIOS Major version=$").append(hexByte(state.ebiosMajorVersion)));
+    if (const char* line = versionLine(state.ebiosMajorVersion)) consoleWriteLine(line);
+    consoleWriteLine(Text("EBIOS Extension version=$").append(hexByte(state.ebiosExtVersion)));
+    consoleWriteLine(Text("EBIOS API subset bitmap=$").append(hexWord(state.ebiosApiBitmap)));
+    uint16_t bitmap = state.ebiosApiBitmap;
+    if (bitmap & 1) consoleWriteLine("** extended disk access functions (AH=42h-44h,47h,48h)");
+    if (bitmap & 2) consoleWriteLine("** removable drive controller functions (AH=45h,46h,48h,49h,INT 15/AH=52h)");
+    if (bitmap & 4) {
+        consoleWriteLine("** enhanced disk drive (EDD) functions (AH=48h,AH=4Eh)");
+        consoleWriteLine("   extended drive parameter table is valid");
+    }
+}
+
+[[noreturn]] void failWithStatus(const char* lead, uint8_t exitCode) {
+    uint8_t status = state.lastDiskStatus;
+    consoleWriteLine(Text(lead).appendUnsigned(status).append(" (").append(diskStatusText(status)).append(")"));
+    rt::halt(exitCode);
+}
+
+void readExtendedParameters() {
+    EddParameters& edd = state.eddParams;
+    for (uint8_t& b : edd.bytes) b = 0;
+    edd.bytes[0] = 44;
+    state.lastDiskStatus = 0;
+    pc::Registers regs;
+    regs.setAh(0x48);
+    regs.setDl(state.sourceDrive);
+    regs.dsSi = edd.bytes;
+    pc::machine().int13(regs);
+    if (regs.carry) state.lastDiskStatus = regs.ah();
+    if (state.lastDiskStatus != 0) failWithStatus("ERROR: EDP disk status = ", 7);
+    consoleWriteLine(Text("EBIOS: returned EDP buffer size = $").append(hexWord(edd.bufferSize())).append(" bytes."));
+}
+
+void readStandardParameters() {
+    pc::Registers regs;
+    regs.setAh(0x08);
+    regs.setDl(state.sourceDrive);
+    regs.cx = 0;
+    pc::machine().int13(regs);
+    state.lastDiskStatus = regs.ah();
+    if (!regs.carry) {
+        state.driveCount = regs.dl();
+        state.stdHeads = uint8_t(regs.dh() + 1);
+        state.stdSectorsPerTrack = uint8_t(regs.cl() & 0x3F);
+        uint16_t highestCylinder = uint16_t(regs.ch() | ((regs.cl() & 0xC0) << 2));
+        // The highest cylinder plus 2, not plus 1, capped at 1023.
+        uint16_t cylinders = uint16_t(highestCylinder + 2);
+        state.stdCylinders = cylinders >= 1023 ? 1023 : cylinders;
+    }
+    if (state.lastDiskStatus != 0) failWithStatus("ERROR: disk status = ", 5);
+}
+
+void chooseAddressing() {
+    askYesNo("Use EBIOS instead standard BIOS(Y,N) [N]: ");
+    state.useEbios = state.answer == 'Y';
+    consoleWriteLine(state.useEbios ? "INFO: EBIOS enabled by manual way." : "INFO: EBIOS disabled by manual way.");
+}
+
+Text diskLead() { return Text("Disk ").appendUnsigned(sourceIndex()); }
+
+void takeEbiosGeometry() {
+    const EddParameters& edd = state.eddParams;
+    state.eddCylinders = edd.cylinders();
+    state.eddHeads = edd.heads();
+    state.eddSectorsPerTrack = edd.sectorsPerTrack();
+    state.eddBytesPerSector = edd.bytesPerSector();
+    consoleWriteLine(diskLead()
+                         .append(" geometry (EDP): cyls = ").appendSigned(state.eddCylinders)
+                         .append(", hds = ").appendSigned(state.eddHeads)
+                         .append(", secs = ").appendSigned(state.eddSectorsPerTrack)
+                         .append(", blocksiz = ").appendUnsigned(state.eddBytesPerSector));
+    if (state.eddBytesPerSector != 512) {
+        consoleWriteLine("ERROR: disk block size is not equal standard (512 bytes).");
+        rt::halt(8);
+    }
+}
+
+void writeStandardGeometry() {
+    consoleWriteLine(Text("Total disks per system: ").appendUnsigned(state.driveCount));
+    consoleWriteLine(diskLead()
+                         .append(" geometry (std): cyls = ").appendUnsigned(state.stdCylinders)
+                         .append(", hds = ").appendUnsigned(state.stdHeads)
+                         .append(", secs = ").appendUnsigned(state.stdSectorsPerTrack));
+    int32_t total = int32_t(uint32_t(state.stdCylinders) * state.stdHeads * state.stdSectorsPerTrack);
+    consoleWriteLine(diskLead().append(" geometry (std): total sectors = ").appendSigned(total));
+}
+
+}  // namespace
+
+void surveySourceDrive() {
+    askSourceDrive();
+    checkEbiosPresence();
+    if (state.useEbios) {
+        writeEbiosReport();
+        readExtendedParameters();
+    } else {
+        consoleWriteLine("INFO: EBIOS not found.");
+    }
+    readStandardParameters();
+    chooseAddressing();
+    if (state.useEbios) takeEbiosGeometry();
+    writeStandardGeometry();
+}

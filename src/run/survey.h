@@ -1,0 +1,4 @@
+// The source drive survey: which drive, its EBIOS, its geometry, the addressing.
+#pragma once
+
+void surveySourceDrive();

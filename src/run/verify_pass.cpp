@@ -1,0 +1,57 @@
+// The verify pass: each target's block compared with the source's.
+#include "run/verify_pass.h"
+
+#include "disk/sector_transfer.h"
+#include "disk/status_text.h"
+#include "pc/machine.h"
+#include "run/pass_steps.h"
+#include "run/progress.h"
+#include "run/shutdown.h"
+#include "support/console.h"
+
+namespace {
+
+const char* const sorryLine = "Sorry, no more good disks to verify.";
+
+void verifyTargets() {
+    for (state.slotIndex = 0; state.slotIndex < 4; ++state.slotIndex) {
+        TargetSlot& slot = state.targets[state.slotIndex];
+        if (!slot.verify) continue;
+        updateElapsedText();
+        printProgress(state.slotIndex, 'R');
+        state.currentVerifyBuffer = slot.verifyBuffer;
+        if (!readSectors(slot.drive, state.curCylinder, state.curHead, state.curSector, state.transferSectors,
+                         state.currentVerifyBuffer, state.useEbios, state.currentLba)) {
+            printDiskError(LeadIn::alarm, "ERROR: verify disk status (read) = ");
+            slot.verify = false;
+            countOutTarget("Read error: ", diskStatusText(state.lastDiskStatus), sorryLine);
+            continue;
+        }
+        uint32_t words = uint32_t(state.transferSectors) * 256;
+        state.compareEqual = pc::machine().compareBlockWords(state.readCacheBuffer.segment,
+                                                             state.currentVerifyBuffer.segment, words) == words;
+        if (state.compareEqual) continue;
+        consoleWriteLine("\r\n\a\a\aERROR: mismatch found at comparing.");
+        slot.verify = false;
+        countOutTarget("Compare error encountered.", nullptr, sorryLine);
+    }
+}
+
+}  // namespace
+
+void runVerifyPass() {
+    uint8_t targetsAtStart = state.goodTargetCount;
+    state.currentBlock = state.startBlock;
+    if (state.useEbios) quadFromLong(state.currentLba, 0);
+    state.verifying = beginPass();
+    while (state.verifying) {
+        setBlockAddress();
+        readSourceBlock();
+        verifyTargets();
+        state.verifying = advanceBlock();
+    }
+    completePass(state.goodTargetCount < targetsAtStart, "Verifying successfully complete.",
+                 "Verifying complete with errors.", "Total verifying time: ",
+                 "No errors encountered during verifying process.", "Errors encountered during verifying process.");
+    shutdownFrom(ShutdownStep::closeLog);
+}

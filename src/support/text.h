@@ -1,0 +1,33 @@
+// Text: the program's fixed text of at most 255 characters, with the appends the
+// messages need (decimal numbers, right-justified fields).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct Text {
+    static const uint8_t capacity = 255;
+    uint8_t length = 0;
+    char chars[capacity + 1] = {};
+
+    Text() = default;
+    Text(const char* s) { append(s); }
+
+    bool empty() const { return length == 0; }
+    char first() const { return length ? chars[0] : '\0'; }
+    const char* cstr() { chars[length] = '\0'; return chars; }
+    void clear() { length = 0; }
+
+    // Each append keeps what fits in 255 characters and drops the rest.
+    Text& append(const char* s);
+    Text& append(const Text& t);
+    Text& appendChar(char c);
+    // A signed decimal number in its shortest form.
+    Text& appendSigned(int64_t value);
+    // An unsigned decimal number right-justified to width with blanks, never cut.
+    Text& appendUnsigned(uint64_t value, uint8_t width = 0);
+    // The last characters can be dropped again (the caller's line end, say).
+    void truncate(uint8_t newLength) { if (newLength < length) length = newLength; }
+};
+
+bool operator==(const Text& a, const char* b);
