@@ -88,6 +88,7 @@ void writeRuntimeReport() {
     }
     if (exitRecord.errorAddressSet) writeRuntimeReport();
     pc::machine().endProcess(uint8_t(exitRecord.exitCode));
+    __builtin_unreachable();
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The exact rules of the run: hex texts, the block size conversion, lbaToChs,
+// the standard geometry of the survey and the translation check's offset.
+#include <gtest/gtest.h>
+
+#include "fake_machine.h"
+#include "run/block_size.h"
+#include "run/copy_pass.h"
+#include "run/copy_state.h"
+#include "run/hex_text.h"
+#include "run/lba_to_chs.h"
+#include "run/survey.h"
+
+TEST(HexText, BytesAndWords) {
+    FakeMachine m;
+    EXPECT_EQ(hexByte(33), "21");
+    EXPECT_EQ(hexByte(254), "FE");
+    EXPECT_EQ(hexByte(0), "00");
+    EXPECT_EQ(hexWord(44), "002C");
+    EXPECT_EQ(hexWord(7), "0007");
+    EXPECT_EQ(hexWord(0xAA55), "AA55");
+}
+
+TEST(BlockSize, Conversion) {
+    struct Case {
+        const char* text;
+        int32_t value;
+        int16_t errorPosition;
+    } cases[] = {
+        {"126", 126, 0},      {"127", 127, 0},   {"300", 300, 0},          {"-130", -130, 0},
+        {"+5", 5, 0},         {"$7F", 127, 0},   {"$7f", 127, 0},          {"  12", 12, 0},
+        {"12 ", 0, 3},        {"1x", 0, 2},      {"", 0, 1},               {"-", 0, 2},
+        {"$", 0, 2},          {"$G", 0, 2},      {"2147483647", 2147483647, 0},
+        {"2147483648", 0, 10}, {"-2147483648", -2147483647 - 1, 0},        {"-2147483649", 0, 11},
+        {"$FFFFFFFF", -1, 0}, {"$100000000", 0, 10}, {" ", 0, 2},          {"0x10", 0, 2},
+    };
+    for (const Case& c : cases) {
+        int16_t position = -1;
+        EXPECT_EQ(textToNumber(Text(c.text), position), c.value) << c.text;
+        EXPECT_EQ(position, c.errorPosition) << c.text;
+    }
+}
+
+TEST(LbaToChs, Examples) {
+    FakeMachine m;
+    struct Case {
+        int64_t block;
+        int32_t spt, heads;
+        uint16_t cylinder;
+        uint8_t head, sector;
+    } cases[] = {
+        {0, 63, 16, 0, 0, 1},
+        {1000, 63, 16, 0, 15, 56},
+        {1031183, 63, 16, 1022, 15, 63},
+        {78165359, 63, 16, 12008, 15, 63},
+        {1000000, 63, 16, 992, 1, 2},
+        {100000000, 63, 16, 33670, 5, 38},
+        {16450560, 63, 255, 1024, 0, 1},
+        {-1, 63, 16, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ChsAddress a = lbaToChs(c.block, c.spt, c.heads);
+        EXPECT_EQ(a.cylinder, c.cylinder) << c.block;
+        EXPECT_EQ(a.head, c.head) << c.block;
+        EXPECT_EQ(a.sector, c.sector) << c.block;
+    }
+}
+
+TEST(LbaToChs, ZeroGeometryIsDivisionByZero) {
+    FakeMachine m;
+    EXPECT_EQ(runToEnd([] { lbaToChs(5, 0, 16); }), 200);
+    EXPECT_EQ(runToEnd([] { lbaToChs(5, 63, 0); }), 200);
+}
+
+TEST(Survey, StandardGeometryFromFunction08h) {
+    struct Case {
+        uint8_t ch, cl, dh;
+        uint16_t cylinders;
+        uint8_t heads, sectors;
+    } cases[] = {
+        {0xE8, 0x3F, 15, 234, 16, 63},   // highest cylinder 232
+        {0xFC, 0xFF, 15, 1022, 16, 63},  // 1020
+        {0xFD, 0xFF, 15, 1023, 16, 63},  // 1021
+        {0xFF, 0xFF, 15, 1023, 16, 63},  // 1023 gives 1025, capped
+        {0x00, 0x11, 0xFF, 2, 0, 17},    // 256 heads do not fit 8 bits
+    };
+    for (const Case& c : cases) {
+        FakeMachine m;
+        m.input = "0\nN\n";
+        m.bios = [&](pc::Registers& r) {
+            if (r.ah() == 0x08) {
+                r.setCh(c.ch);
+                r.setCl(c.cl);
+                r.setDh(c.dh);
+                r.setDl(2);
+                r.setAh(0);
+                r.carry = false;
+                return;
+            }
+            r.setAh(0x01);
+            r.carry = true;
+        };
+        surveySourceDrive();
+        EXPECT_EQ(state.stdCylinders, c.cylinders);
+        EXPECT_EQ(state.stdHeads, c.heads);
+        EXPECT_EQ(state.stdSectorsPerTrack, c.sectors);
+        EXPECT_EQ(state.driveCount, 2);
+    }
+}
+
+// Reads answer the data of the block; the standard read differs in one word.
+TEST(TranslationCheck, MismatchOffsetOfTheLastWord) {
+    FakeMachine m;
+    state.useEbios = true;
+    state.translationCheck = true;
+    state.sourceDrive = 0x80;
+    state.blockSectors = 126;
+    state.endBlock = 125;
+    state.stdCylinders = 1023;
+    state.stdHeads = 16;
+    state.stdSectorsPerTrack = 63;
+    state.eddHeads = 16;
+    state.eddSectorsPerTrack = 63;
+    state.readCacheBuffer = TransferBuffer{0x2000, 0};
+    state.stdCheckBuffer = TransferBuffer{0x3000, 0};
+    uint16_t segment;
+    m.dosAllocate(4096, segment);
+    m.dosAllocate(4096, segment);
+    m.bios = [&](pc::Registers& r) {
+        uint8_t* target = nullptr;
+        if (r.ah() == 0x42) target = m.block(uint16_t(r.dsSi[6] | (r.dsSi[7] << 8)));
+        if (r.ah() == 0x02) target = m.block(r.es);
+        ASSERT_NE(target, nullptr);
+        for (int i = 0; i < 126 * 512; ++i) target[i] = uint8_t(i * 7);
+        if (r.ah() == 0x02) target[126 * 512 - 1] ^= 1;
+        r.setAh(0);
+        r.carry = false;
+    };
+    EXPECT_EQ(runToEnd([] { runCopyPass(); }), 10);
+    EXPECT_NE(m.console.find("\r\n\a\a\aERROR (EBIOS chk): mismatch found at offset = 64512\r\n\a\a\aFatal termination!\r\n"),
+              std::string::npos)
+        << m.console;
+    for (const BiosCall& call : m.calls) EXPECT_NE(call.in.ah(), 0x43);  // nothing written
+}
