@@ -1,0 +1,238 @@
+// One disk of the stand-in PC: an image file or a block device, opened read-only
+// at start and for writing at its first write, flushed before it is read again.
+#include "pc/host/host_disk.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "pc/host/handles.h"
+
+namespace host {
+
+namespace {
+
+// The printable text of a sysfs attribute without surrounding blanks; empty when
+// the attribute is missing.
+std::string trimmed(const std::string& raw) {
+    std::string text;
+    for (char c : raw)
+        if (c >= 0x20 && c < 0x7F) text += c;
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string readAttribute(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sysfs folder of the whole disk behind a block device (its parent for a
+// partition), or empty.
+std::string sysfsDiskFolder(dev_t rdev) {
+    char link[64];
+    snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(rdev), minor(rdev));
+    char* real = realpath(link, nullptr);
+    if (real == nullptr) return std::string();
+    std::string folder = real;
+    free(real);
+    if (access((folder + "/partition").c_str(), F_OK) == 0) folder.erase(folder.rfind('/'));
+    return folder;
+}
+
+// The unit serial number VPD page (80h): a 4-byte header, then the serial.
+std::string serialFromVpd(const std::string& page) {
+    if (page.size() < 4) return std::string();
+    size_t length = (size_t(uint8_t(page[2])) << 8) | uint8_t(page[3]);
+    return trimmed(page.substr(4, length));
+}
+
+void learnIdentity(dev_t rdev, std::string& model, std::string& serial) {
+    std::string folder = sysfsDiskFolder(rdev);
+    if (folder.empty()) return;
+    model = trimmed(readAttribute(folder + "/device/model"));
+    const char* serialFiles[] = {"/device/serial", "/serial"};
+    for (const char* file : serialFiles) {
+        if (serial.empty()) serial = trimmed(readAttribute(folder + file));
+    }
+    if (serial.empty()) serial = serialFromVpd(readAttribute(folder + "/device/vpd_pg80"));
+    if (serial.empty()) serial = trimmed(readAttribute(folder + "/device/wwid"));
+    if (serial.empty()) serial = trimmed(readAttribute(folder + "/wwid"));
+}
+
+// pread or pwrite of the whole range, across short transfers and interrupts.
+DiskIo moveAll(int fd, bool isWrite, uint8_t* buffer, size_t length, uint64_t offset) {
+    while (length > 0) {
+        ssize_t n = isWrite ? pwrite(fd, buffer, length, off_t(offset)) : pread(fd, buffer, length, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return DiskIo::failed;
+        }
+        if (n == 0) return DiskIo::pastEnd;  // the medium shrank since it was opened
+        buffer += n;
+        length -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return DiskIo::done;
+}
+
+}  // namespace
+
+HostDisk::HostDisk(HostDisk&& other) noexcept { *this = std::move(other); }
+
+HostDisk& HostDisk::operator=(HostDisk&& other) noexcept {
+    if (this == &other) return *this;
+    close();
+    diskPath = std::move(other.diskPath);
+    readFd = std::exchange(other.readFd, -1);
+    writeFd = std::exchange(other.writeFd, -1);
+    writeRefused = other.writeRefused;
+    blockDevice = other.blockDevice;
+    device = other.device;
+    inode = other.inode;
+    sizeBytes = other.sizeBytes;
+    sectorBytes = other.sectorBytes;
+    model = std::move(other.model);
+    serial = std::move(other.serial);
+    dirtyStart = other.dirtyStart;
+    dirtyEnd = other.dirtyEnd;
+    flushError = other.flushError;
+    return *this;
+}
+
+HostDisk::~HostDisk() { close(); }
+
+void HostDisk::close() {
+    if (readFd >= 0) ::close(readFd);
+    if (writeFd >= 0) ::close(writeFd);
+    readFd = writeFd = -1;
+}
+
+bool HostDisk::open(const std::string& path, std::string& reason) {
+    close();
+    diskPath = path;
+    // O_NONBLOCK: a FIFO named by mistake must not hang the start.
+    readFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (readFd < 0) {
+        reason = strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(readFd, &st) < 0) {
+        reason = strerror(errno);
+        return false;
+    }
+    blockDevice = S_ISBLK(st.st_mode);
+    if (S_ISDIR(st.st_mode)) {
+        reason = strerror(EISDIR);
+        return false;
+    }
+    if (!blockDevice && !S_ISREG(st.st_mode)) {
+        reason = "not an image file or a block device";
+        return false;
+    }
+    fcntl(readFd, F_SETFL, fcntl(readFd, F_GETFL) & ~O_NONBLOCK);
+    device = blockDevice ? st.st_rdev : st.st_dev;
+    inode = blockDevice ? 0 : st.st_ino;
+    sizeBytes = uint64_t(st.st_size);
+    sectorBytes = 512;
+    if (blockDevice) {
+        uint64_t size = 0;
+        int logical = 0;
+        if (ioctl(readFd, BLKGETSIZE64, &size) < 0 || ioctl(readFd, BLKSSZGET, &logical) < 0) {
+            reason = strerror(errno);
+            return false;
+        }
+        sizeBytes = size;
+        sectorBytes = uint16_t(logical);
+        learnIdentity(st.st_rdev, model, serial);
+    }
+    posix_fadvise(readFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+bool HostDisk::sameAs(const HostDisk& other) const {
+    return blockDevice == other.blockDevice && device == other.device && inode == other.inode;
+}
+
+std::string HostDisk::description() const {
+    std::string text = diskPath + ", " + std::to_string(sizeBytes) + " bytes (" + std::to_string(sectors()) + " sectors)";
+    if (!model.empty()) text += ", model " + model;
+    if (!serial.empty()) text += ", serial " + serial;
+    return text;
+}
+
+bool HostDisk::openForWriting() {
+    if (writeRefused) return false;
+    // O_EXCL on a block device fails while it is mounted or held by someone else.
+    int fd = ::open(diskPath.c_str(), O_WRONLY | O_CLOEXEC | (blockDevice ? O_EXCL : 0));
+    std::string reason;
+    if (fd < 0) {
+        reason = strerror(errno);
+    } else {
+        struct stat st;
+        bool same = fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) == blockDevice &&
+                    (blockDevice ? st.st_rdev == device : st.st_dev == device && st.st_ino == inode);
+        if (same) {
+            writeFd = fd;
+            return true;
+        }
+        ::close(fd);
+        reason = "no longer the disk opened at start";
+    }
+    writeRefused = true;
+    writeErrorLine("vantrel: " + diskPath + ": not opened for writing: " + reason);
+    return false;
+}
+
+bool HostDisk::settleBeforeRead() {
+    if (dirtyStart == dirtyEnd) return true;
+    bool flushed = fdatasync(writeFd) == 0;
+    if (!flushed && flushError == 0) flushError = errno;
+    posix_fadvise(readFd, off_t(dirtyStart), off_t(dirtyEnd - dirtyStart), POSIX_FADV_DONTNEED);
+    dirtyStart = dirtyEnd = 0;
+    return flushed;
+}
+
+DiskIo HostDisk::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
+    if (!settleBeforeRead()) return DiskIo::failed;
+    return moveAll(readFd, false, buffer, size_t(count) * 512, lba * 512);
+}
+
+DiskIo HostDisk::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
+    if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
+    uint64_t start = lba * 512;
+    uint64_t end = start + uint64_t(count) * 512;
+    if (dirtyStart == dirtyEnd) {
+        dirtyStart = start;
+        dirtyEnd = end;
+    } else {
+        if (start < dirtyStart) dirtyStart = start;
+        if (end > dirtyEnd) dirtyEnd = end;
+    }
+    // pwrite only reads the buffer; the cast serves the shared helper.
+    return moveAll(writeFd, true, const_cast<uint8_t*>(buffer), size_t(count) * 512, start);
+}
+
+bool HostDisk::flush(int& error) {
+    if (writeFd >= 0) {
+        if (fdatasync(writeFd) < 0 && flushError == 0) flushError = errno;
+        dirtyStart = dirtyEnd = 0;
+    }
+    error = flushError;
+    return flushError == 0;
+}
+
+}  // namespace host

@@ -1,0 +1,77 @@
+// One disk of the stand-in PC: an image file or a block device, opened read-only
+// at start and for writing at its first write, flushed before it is read again.
+#pragma once
+
+#include <stdint.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace host {
+
+// The outcome of moving sectors to or from the host.
+enum class DiskIo : uint8_t {
+    done,
+    pastEnd,   // the medium ends before the last sector
+    failed,    // the host reported an I/O error
+    notReady,  // the drive cannot be opened for writing
+};
+
+class HostDisk {
+public:
+    HostDisk() = default;
+    HostDisk(HostDisk&& other) noexcept;
+    HostDisk& operator=(HostDisk&& other) noexcept;
+    HostDisk(const HostDisk&) = delete;
+    HostDisk& operator=(const HostDisk&) = delete;
+    ~HostDisk();
+
+    // Opens path read-only and learns its size; false with the host's reason.
+    bool open(const std::string& path, std::string& reason);
+
+    const std::string& path() const { return diskPath; }
+    uint64_t bytes() const { return sizeBytes; }
+    uint64_t sectors() const { return sizeBytes / 512; }  // N; a partial last sector is not used
+    bool isBlockDevice() const { return blockDevice; }
+    // The kernel's logical sector size for a block device, 512 for an image file.
+    uint16_t logicalSectorSize() const { return sectorBytes; }
+    // True when both name the same file or device.
+    bool sameAs(const HostDisk& other) const;
+    // "PATH, BYTES bytes (N sectors)[, model M][, serial S]"
+    std::string description() const;
+
+    // Moves count sectors from lba (lba + count <= sectors()); buffer holds count × 512 bytes.
+    DiskIo read(uint64_t lba, uint32_t count, uint8_t* buffer);
+    DiskIo write(uint64_t lba, uint32_t count, const uint8_t* buffer);
+
+    // True once the drive has been opened for writing.
+    bool written() const { return writeFd >= 0; }
+    // Makes every write reach the medium; false with errno in error when one did
+    // not (now or at an earlier flush).
+    bool flush(int& error);
+
+private:
+    void close();
+    bool openForWriting();
+    // Flushes outstanding writes and drops their cached pages, so that the next
+    // read comes from the medium; false when the flush failed.
+    bool settleBeforeRead();
+
+    std::string diskPath;
+    int readFd = -1;
+    int writeFd = -1;          // -1 until the first write
+    bool writeRefused = false; // the first write could not open the drive
+    bool blockDevice = false;
+    dev_t device = 0;          // st_dev, or st_rdev for a block device
+    ino_t inode = 0;
+    uint64_t sizeBytes = 0;
+    uint16_t sectorBytes = 512;
+    std::string model;
+    std::string serial;
+    // Bytes written since the last flush, as [dirtyStart, dirtyEnd); empty when equal.
+    uint64_t dirtyStart = 0;
+    uint64_t dirtyEnd = 0;
+    int flushError = 0;        // the first failed flush's errno, 0 when none
+};
+
+}  // namespace host

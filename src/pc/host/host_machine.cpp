@@ -1,0 +1,89 @@
+// HostMachine: the stand-in PC of the host edition behind the pc::Machine seam.
+#include "pc/host/host_machine.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "pc/host/process_exit.h"
+
+namespace host {
+
+namespace {
+
+ExtensionsSetup extensionsOf(const HostOptions& options) {
+    ExtensionsSetup setup;
+    setup.present = options.extensions;
+    setup.majorVersion = options.ebiosVersion;
+    setup.apiBitmap = options.ebiosApiBitmap;
+    return setup;
+}
+
+FaultPlan faultsOf(const HostOptions& options) {
+    FaultPlan plan;
+    for (const Fault& f : options.faults) plan.add(f);
+    return plan;
+}
+
+}  // namespace
+
+HostMachine::HostMachine(const HostOptions& options, std::vector<HostDisk> hostDisks)
+    : disks(std::move(hostDisks)),
+      memory(options.memoryBlocks, options.refuseFree),
+      bios(makeDrives(options, disks), extensionsOf(options), faultsOf(options), memory),
+      clock(makeClock(options)) {}
+
+TickClock HostMachine::makeClock(const HostOptions& options) {
+    return options.clockScripted ? TickClock(options.clockStart, options.clockStep) : TickClock();
+}
+
+std::vector<BiosDrive> HostMachine::makeDrives(const HostOptions& options, std::vector<HostDisk>& disks) {
+    std::vector<BiosDrive> drives;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        BiosDrive d;
+        d.disk = &disks[i];
+        d.geometry = i < maxDisks && options.geometry[i] ? *options.geometry[i] : standardGeometry(disks[i].sectors());
+        d.bytesPerSector =
+            i < maxDisks && options.sectorSize[i] ? *options.sectorSize[i] : disks[i].logicalSectorSize();
+        drives.push_back(d);
+    }
+    return drives;
+}
+
+void HostMachine::int13(pc::Registers& regs) { bios.int13(regs); }
+
+uint32_t HostMachine::tickCount() { return clock.read(); }
+
+bool HostMachine::dosAllocate(uint16_t paragraphs, uint16_t& segment) { return memory.allocate(paragraphs, segment); }
+
+bool HostMachine::dosFree(uint16_t segment) { return memory.release(segment); }
+
+void HostMachine::fillBlock(uint16_t segment, uint32_t count, uint8_t value) { memory.fill(segment, count, value); }
+
+uint32_t HostMachine::compareBlockWords(uint16_t segmentA, uint16_t segmentB, uint32_t words) {
+    return memory.compareWords(segmentA, segmentB, words);
+}
+
+uint16_t HostMachine::readInput(char* buffer, uint16_t capacity) { return readHandle(0, buffer, capacity); }
+
+uint16_t HostMachine::writeOutput(const char* text, uint16_t length) { return writeHandle(1, text, length); }
+
+uint16_t HostMachine::createFile(const char* name, uint16_t& handle) { return createHandle(name, handle); }
+
+uint16_t HostMachine::writeFile(uint16_t handle, const char* data, uint16_t length) {
+    return writeHandle(handle, data, length);
+}
+
+uint16_t HostMachine::closeFile(uint16_t handle) { return closeHandle(handle); }
+
+void HostMachine::directConsoleOutput(char c) { console.put(c); }
+
+void HostMachine::codeAddress(const void* address, uint16_t& segment, uint16_t& offset) {
+    host::codeAddress(address, segment, offset);
+}
+
+uint8_t HostMachine::finish(uint8_t status) { return flushWrittenDisks(disks, status); }
+
+void HostMachine::endProcess(uint8_t status) { _exit(finish(status)); }
+
+}  // namespace host

@@ -1,0 +1,60 @@
+// HostMachine: the stand-in PC of the host edition behind the pc::Machine seam.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "pc/host/command_line.h"
+#include "pc/host/dos_memory.h"
+#include "pc/host/handles.h"
+#include "pc/host/host_disk.h"
+#include "pc/host/tick_clock.h"
+#include "pc/host/virtual_bios.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class HostMachine final : public pc::Machine {
+public:
+    // The PC the options describe, over disks opened from options.disks, in order.
+    HostMachine(const HostOptions& options, std::vector<HostDisk> disks);
+    HostMachine(const HostMachine&) = delete;
+    HostMachine& operator=(const HostMachine&) = delete;
+    ~HostMachine() = default;
+
+    void int13(pc::Registers& regs) override;
+    uint32_t tickCount() override;
+    bool dosAllocate(uint16_t paragraphs, uint16_t& segment) override;
+    bool dosFree(uint16_t segment) override;
+    void fillBlock(uint16_t segment, uint32_t count, uint8_t value) override;
+    uint32_t compareBlockWords(uint16_t segmentA, uint16_t segmentB, uint32_t words) override;
+    uint16_t readInput(char* buffer, uint16_t capacity) override;
+    uint16_t writeOutput(const char* text, uint16_t length) override;
+    uint16_t createFile(const char* name, uint16_t& handle) override;
+    uint16_t writeFile(uint16_t handle, const char* data, uint16_t length) override;
+    uint16_t closeFile(uint16_t handle) override;
+    void directConsoleOutput(char c) override;
+    void codeAddress(const void* address, uint16_t& segment, uint16_t& offset) override;
+    // Flushes the written drives (see finish), then ends the process.
+    [[noreturn]] void endProcess(uint8_t status) override;
+
+    // Flushes every written drive; the status to end with (10 for a failed flush
+    // when it was 0). Everything endProcess does short of ending.
+    uint8_t finish(uint8_t status);
+
+    // Where a block's bytes lie in host memory, for tests: null unless granted.
+    uint8_t* blockMemory(uint16_t segment) { return memory.locate(segment, 0, 1); }
+
+private:
+    static TickClock makeClock(const HostOptions& options);
+    static std::vector<BiosDrive> makeDrives(const HostOptions& options, std::vector<HostDisk>& disks);
+
+    std::vector<HostDisk> disks;  // never resized: the BIOS holds pointers into it
+    DosMemory memory;
+    VirtualBios bios;
+    TickClock clock;
+    DirectConsole console;
+};
+
+}  // namespace host

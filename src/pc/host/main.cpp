@@ -1,0 +1,41 @@
+// The host edition's entry: sets up the stand-in PC from the command line and
+// runs the program on it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/host/start_up.h"
+#include "pc/machine.h"
+#include "run/program.h"
+
+namespace {
+
+// Ctrl-C ends the program at once with 255, as Ctrl-Break does on DOS. What was
+// written so far sits in the kernel's cache and reaches the disks all the same.
+void onInterrupt(int) { _exit(255); }
+
+void installSignals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = onInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    installSignals();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::unique_ptr<host::HostMachine> machine;
+    int status = host::setUpHost(args, std::cout, std::cerr, machine);
+    if (status >= 0) return status;
+    pc::useMachine(*machine);
+    runVantrel();
+}

@@ -1,0 +1,21 @@
+// The end of the process: code addresses as the runtime reports them, and the
+// last flush of the written drives.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "pc/host/host_disk.h"
+
+namespace host {
+
+// The address relative to the program's load address, as segment (upper 16 bits)
+// and offset (lower 16 bits).
+void codeAddress(const void* address, uint16_t& segment, uint16_t& offset);
+
+// Flushes every written disk; a failure writes a line on standard error and
+// turns an exit status of 0 into 10. Returns the status to end with.
+uint8_t flushWrittenDisks(std::vector<HostDisk>& disks, uint8_t status);
+
+}  // namespace host
