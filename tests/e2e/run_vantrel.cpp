@@ -53,11 +53,11 @@ std::string diskImage(const Disk& disk) {
     return image;
 }
 
-std::string Run::disk(size_t index) const { return readFile(folder + "/d" + std::to_string(index) + ".img"); }
-std::string Run::file(const std::string& name) const { return readFile(folder + "/" + name); }
+std::string VantrelRun::disk(size_t index) const { return readFile(folder + "/d" + std::to_string(index) + ".img"); }
+std::string VantrelRun::file(const std::string& name) const { return readFile(folder + "/" + name); }
 
-Run runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers) {
-    Run run;
+VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers) {
+    VantrelRun run;
     run.folder = makeFolder();
     std::vector<std::string> args = {VANTREL_BINARY};
     args.insert(args.end(), options.begin(), options.end());

@@ -16,7 +16,7 @@ struct Disk {
     Fill fill;
 };
 
-struct Run {
+struct VantrelRun {
     std::string folder;
     std::string console;  // standard output, raw bytes
     std::string errors;   // standard error
@@ -27,7 +27,7 @@ struct Run {
 };
 
 // Options are given before the disk images (named d0.img, d1.img, ...).
-Run runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers);
+VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers);
 std::string diskImage(const Disk& disk);
 std::string readFile(const std::string& path);
 

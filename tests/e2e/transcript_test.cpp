@@ -38,7 +38,7 @@ TEST_P(Transcript, ConsoleExitCodeLogAndDisks) {
     bool clockGiven = false;
     for (const std::string& o : options) clockGiven |= o.rfind("--clock=", 0) == 0;
     if (!clockGiven) options.push_back("--clock=1000:0");
-    Run run = runVantrel(c.disks, options, c.answers);
+    VantrelRun run = runVantrel(c.disks, options, c.answers);
     expectTranscript(c.name, run.console);
     EXPECT_EQ(run.exitCode, c.exitCode);
     if (c.log != nullptr) expectTranscript(c.name, run.file(c.log), ".log");
