@@ -1,0 +1,16 @@
+// The DOS edition's entry, called by the start-up code: the machine, the
+// Ctrl-Break handler, then the program.
+#include <stdint.h>
+
+#include "pc/dos/ctrl_break.h"
+#include "pc/dos/dos_machine.h"
+#include "pc/machine.h"
+#include "run/program.h"
+
+extern "C" [[noreturn]] void dosMain(uint32_t loadSegment) {
+    // This frame lives as long as the process, and so does the machine.
+    dos::DosMachine machine{uint16_t(loadSegment)};
+    pc::useMachine(machine);
+    dos::installCtrlBreakHandler();
+    runVantrel();
+}
