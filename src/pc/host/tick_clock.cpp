@@ -7,7 +7,7 @@ namespace host {
 
 uint32_t ticksAtTimeOfDay(uint64_t microseconds) {
     // A day has 86,400e6 microseconds, so the product stays below 2^64.
-    uint64_t ticks = microseconds * 1193180u / (65536u * 1000000u);
+    uint64_t ticks = microseconds * 1193180u / (uint64_t(65536) * 1000000u);
     // The last fraction of a second before midnight (and a leap second) counts
     // past a day's ticks; the BIOS has already wrapped there.
     return uint32_t(ticks % ticksPerDay);

@@ -1,0 +1,160 @@
+// The host edition's command line: what it sets up, and every way it is refused.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_test_files.h"
+#include "pc/host/command_line.h"
+
+namespace {
+
+const std::string usage = "usage: vantrel [OPTION]... DISK [DISK [DISK [DISK]]]\n";
+
+class HostCommandLine : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a.img", "b.img", "c.img", "d.img", "e.img"})
+            hosttest::makeImage(folder.file(name), 8);
+    }
+    std::string disk(const char* name) const { return folder.file(name); }
+
+    hosttest::TempFolder folder;
+};
+
+TEST_F(HostCommandLine, RefusesWithOneLineAndTheUsage) {
+    const struct {
+        std::vector<std::string> args;  // "@x" stands for the image x.img of the folder
+        int status;
+        std::string line;               // without the "vantrel: " lead and the line feed
+    } cases[] = {
+        {{"--bogus", "@a"}, 64, "unknown option '--bogus'"},
+        {{"-x", "@a"}, 64, "unknown option '-x'"},
+        {{}, 64, "no DISK given"},
+        {{"--memory=2"}, 64, "no DISK given"},
+        {{"@a", "@b", "@c", "@d", "@e"}, 64, "more than four DISKs given"},
+        {{"--geometry", "@a"}, 64, "--geometry: needs a value"},
+        {{"--geometry=", "@a"}, 64, "--geometry=: needs a value"},
+        {{"--no-ebios=1", "@a"}, 64, "--no-ebios=1: takes no value"},
+        {{"--geometry=0:0/16/63", "@a"}, 64, "--geometry=0:0/16/63: cylinders must be 1..1024"},
+        {{"--geometry=0:1025/16/63", "@a"}, 64, "--geometry=0:1025/16/63: cylinders must be 1..1024"},
+        {{"--geometry=0:1024/257/63", "@a"}, 64, "--geometry=0:1024/257/63: heads must be 0..256"},
+        {{"--geometry=0:1024/16/64", "@a"}, 64, "--geometry=0:1024/16/64: sectors per track must be 0..63"},
+        {{"--geometry=0:1024/16", "@a"}, 64, "--geometry=0:1024/16: expected N:C/H/S"},
+        {{"--geometry=4:1/1/1", "@a"}, 64, "--geometry=4:1/1/1: the drive must be 0..3"},
+        {{"--geometry=1:1/1/1", "@a"}, 64, "--geometry=1:1/1/1: there is no drive 1"},
+        {{"--sector-size=2:512", "@a", "@b"}, 64, "--sector-size=2:512: there is no drive 2"},
+        {{"--sector-size=0:65536", "@a"}, 64, "--sector-size=0:65536: the bytes per sector must be 0..65535"},
+        {{"--ebios=123/0001", "@a"}, 64, "--ebios=123/0001: expected VV/BBBB in hex"},
+        {{"--ebios=21/1G", "@a"}, 64, "--ebios=21/1G: expected VV/BBBB in hex"},
+        {{"--ebios=21", "@a"}, 64, "--ebios=21: expected VV/BBBB in hex"},
+        {{"--memory=15", "@a"}, 64, "--memory=15: the number of blocks must be 0..14"},
+        {{"--memory=-1", "@a"}, 64, "--memory=-1: the number of blocks must be 0..14"},
+        {{"--clock=1573040:1", "@a"}, 64, "--clock=1573040:1: expected START:STEP, each 0..1573039"},
+        {{"--clock=5", "@a"}, 64, "--clock=5: expected START:STEP, each 0..1573039"},
+        {{"--fault=1:read:5:16", "@a"}, 64, "--fault=1:read:5:16: there is no drive 1"},
+        {{"--fault=0:erase:5:16", "@a"}, 64,
+         "--fault=0:erase:5:16: the operation must be read, write, stdread, params or edd"},
+        {{"--fault=0:read:9-5:16", "@a"}, 64,
+         "--fault=0:read:9-5:16: the sectors must be FIRST or FIRST-LAST in decimal, FIRST <= LAST"},
+        {{"--fault=0:read:5:256", "@a"}, 64,
+         "--fault=0:read:5:256: the status must be 0..255 (decimal or 0x hex), short or corrupt"},
+        {{"--fault=0:read:5:0x1ff", "@a"}, 64,
+         "--fault=0:read:5:0x1ff: the status must be 0..255 (decimal or 0x hex), short or corrupt"},
+        {{"--fault=0:read:5", "@a"}, 64, "--fault=0:read:5: expected N:OP:FIRST[-LAST]:STATUS"},
+        {{"--fault=0:params:short", "@a"}, 64, "--fault=0:params:short: a query fault needs a status number"},
+        {{"--fault=0:stdread:5:short", "@a"}, 64,
+         "--fault=0:stdread:5:short: short applies to extended transfers, which stdread does not cover"},
+        {{"@a", "@b", "@a"}, 64, "@a and @a are the same disk"},
+        {{"@a", "@link"}, 64, "@a and @link are the same disk"},
+        {{"@missing"}, 66, "@missing: No such file or directory"},
+        {{"@a", "@folder"}, 66, "@folder: Is a directory"},
+    };
+    ASSERT_EQ(link(disk("a.img").c_str(), disk("link.img").c_str()), 0);
+    ASSERT_EQ(mkdir(disk("folder.img").c_str(), 0755), 0);
+    auto expand = [&](const std::string& s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '@') {
+                out += s[i];
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < s.size() && isalpha(uint8_t(s[end]))) ++end;
+            out += disk((s.substr(i + 1, end - i - 1) + ".img").c_str());
+            i = end - 1;
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(expand(a));
+        hosttest::SetUp s = hosttest::setUp(args);
+        std::string expected = "vantrel: " + expand(c.line) + "\n" + (c.status == 64 ? usage : "");
+        EXPECT_EQ(s.status, c.status) << c.line;
+        EXPECT_EQ(s.err, expected);
+        EXPECT_EQ(s.out, "");
+        EXPECT_FALSE(s.machine);
+    }
+}
+
+TEST_F(HostCommandLine, HelpAndVersionAnswerOnStandardOutput) {
+    hosttest::SetUp help = hosttest::setUp({"--help", "--bogus"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.compare(0, usage.size(), usage), 0) << help.out;
+    EXPECT_EQ(help.err, "");
+    hosttest::SetUp version = hosttest::setUp({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vantrel 0.7b\n");
+}
+
+TEST_F(HostCommandLine, WritesOneLinePerDrive) {
+    hosttest::SetUp s = hosttest::setUp({disk("a.img"), "--", disk("b.img")});
+    ASSERT_EQ(s.status, -1) << s.err;
+    EXPECT_EQ(s.err, "drive 0: " + disk("a.img") + ", 4096 bytes (8 sectors)\ndrive 1: " + disk("b.img") +
+                         ", 4096 bytes (8 sectors)\n");
+    EXPECT_EQ(s.out, "");
+}
+
+TEST_F(HostCommandLine, SetsUpThePcTheOptionsDescribe) {
+    host::HostOptions o;
+    host::CommandAction action;
+    std::string error;
+    ASSERT_TRUE(host::parseCommandLine({"--geometry=1:1024/256/0", "--ebios=30/0007", "--sector-size=0:4096",
+                                        "--fault=0:read:7-9:corrupt", "--fault=1:edd:0x31", "--memory=0",
+                                        "--refuse-free", "--clock=5:18", "--", "-a", "b"},
+                                       o, action, error))
+        << error;
+    EXPECT_EQ(action, host::CommandAction::run);
+    EXPECT_EQ(o.disks, (std::vector<std::string>{"-a", "b"}));
+    ASSERT_TRUE(o.geometry[1]);
+    EXPECT_FALSE(o.geometry[0]);
+    EXPECT_EQ(o.geometry[1]->cylinders, 1024);
+    EXPECT_EQ(o.geometry[1]->heads, 256);
+    EXPECT_EQ(o.geometry[1]->sectors, 0);
+    EXPECT_TRUE(o.extensions);
+    EXPECT_EQ(o.ebiosVersion, 0x30);
+    EXPECT_EQ(o.ebiosApiBitmap, 0x0007);
+    EXPECT_EQ(o.sectorSize[0], 4096);
+    ASSERT_EQ(o.faults.size(), 2u);
+    EXPECT_EQ(o.faults[0].op, host::FaultOp::read);
+    EXPECT_EQ(o.faults[0].first, 7u);
+    EXPECT_EQ(o.faults[0].last, 9u);
+    EXPECT_EQ(o.faults[0].effect, host::FaultEffect::corrupt);
+    EXPECT_EQ(o.faults[1].drive, 1);
+    EXPECT_EQ(o.faults[1].op, host::FaultOp::edd);
+    EXPECT_EQ(o.faults[1].status, 0x31);
+    EXPECT_EQ(o.memoryBlocks, 0u);
+    EXPECT_TRUE(o.refuseFree);
+    EXPECT_TRUE(o.clockScripted);
+    EXPECT_EQ(o.clockStart, 5u);
+    EXPECT_EQ(o.clockStep, 18u);
+
+    ASSERT_TRUE(host::parseCommandLine({"--ebios=30/0007", "--no-ebios", "x"}, o, action, error));
+    EXPECT_FALSE(o.extensions);
+}
+
+}  // namespace
