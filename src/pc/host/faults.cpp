@@ -1,4 +1,4 @@
-// Injected disk faults: parsing the --fault values and matching them to requests.
+// Injected disk faults: transfers or queries that fail, come back short or corrupt.
 #include "pc/host/faults.h"
 
 #include "pc/host/option_numbers.h"

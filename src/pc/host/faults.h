@@ -1,5 +1,4 @@
-// Injected disk faults: which transfers or queries of a drive fail, come back
-// short or carry inverted bytes, as a failing disk or a broken BIOS would.
+// Injected disk faults: transfers or queries that fail, come back short or corrupt.
 #pragma once
 
 #include <stdint.h>

@@ -1,5 +1,4 @@
-// Console and file handles of the stand-in PC, with host errors turned into the
-// DOS runtime's error codes.
+// Console and file handles of the stand-in PC, host errors mapped to DOS codes.
 #pragma once
 
 #include <stddef.h>

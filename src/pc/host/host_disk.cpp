@@ -1,5 +1,4 @@
-// One disk of the stand-in PC: an image file or a block device, opened read-only
-// at start and for writing at its first write, flushed before it is read again.
+// One disk of the stand-in PC: an image file or block device, read and written.
 #include "pc/host/host_disk.h"
 
 #include <errno.h>
@@ -129,6 +128,13 @@ bool HostDisk::open(const std::string& path, std::string& reason) {
         reason = strerror(errno);
         return false;
     }
+    if (!learnMedium(reason)) return false;
+    fcntl(readFd, F_SETFL, fcntl(readFd, F_GETFL) & ~O_NONBLOCK);
+    posix_fadvise(readFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+bool HostDisk::learnMedium(std::string& reason) {
     struct stat st;
     if (fstat(readFd, &st) < 0) {
         reason = strerror(errno);
@@ -143,23 +149,20 @@ bool HostDisk::open(const std::string& path, std::string& reason) {
         reason = "not an image file or a block device";
         return false;
     }
-    fcntl(readFd, F_SETFL, fcntl(readFd, F_GETFL) & ~O_NONBLOCK);
     device = blockDevice ? st.st_rdev : st.st_dev;
     inode = blockDevice ? 0 : st.st_ino;
     sizeBytes = uint64_t(st.st_size);
     sectorBytes = 512;
-    if (blockDevice) {
-        uint64_t size = 0;
-        int logical = 0;
-        if (ioctl(readFd, BLKGETSIZE64, &size) < 0 || ioctl(readFd, BLKSSZGET, &logical) < 0) {
-            reason = strerror(errno);
-            return false;
-        }
-        sizeBytes = size;
-        sectorBytes = uint16_t(logical);
-        learnIdentity(st.st_rdev, model, serial);
+    if (!blockDevice) return true;
+    uint64_t size = 0;
+    int logical = 0;
+    if (ioctl(readFd, BLKGETSIZE64, &size) < 0 || ioctl(readFd, BLKSSZGET, &logical) < 0) {
+        reason = strerror(errno);
+        return false;
     }
-    posix_fadvise(readFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    sizeBytes = size;
+    sectorBytes = uint16_t(logical);
+    learnIdentity(st.st_rdev, model, serial);
     return true;
 }
 

@@ -1,5 +1,4 @@
-// One disk of the stand-in PC: an image file or a block device, opened read-only
-// at start and for writing at its first write, flushed before it is read again.
+// One disk of the stand-in PC: an image file or block device, read and written.
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +16,8 @@ enum class DiskIo : uint8_t {
     notReady,  // the drive cannot be opened for writing
 };
 
+// Opened read-only at start and for writing only at the first write (a block
+// device exclusively); what was written is flushed before the next read.
 class HostDisk {
 public:
     HostDisk() = default;
@@ -52,6 +53,8 @@ public:
 
 private:
     void close();
+    // Learns the kind, identity and size of the open readFd; false with the reason.
+    bool learnMedium(std::string& reason);
     bool openForWriting();
     // Flushes outstanding writes and drops their cached pages, so that the next
     // read comes from the medium; false when the flush failed.

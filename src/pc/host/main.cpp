@@ -1,5 +1,4 @@
-// The host edition's entry: sets up the stand-in PC from the command line and
-// runs the program on it.
+// The host edition's entry: sets up the stand-in PC and runs the program on it.
 #include <signal.h>
 #include <unistd.h>
 

@@ -1,5 +1,4 @@
-// The end of the process: code addresses as the runtime reports them, and the
-// last flush of the written drives.
+// The end of the process: code addresses and the last flush of written drives.
 #pragma once
 
 #include <stdint.h>

@@ -198,12 +198,13 @@ VirtualBios::Outcome VirtualBios::extendedTransfer(pc::Registers& regs, uint8_t 
     request.lba = qword(packet + packetLba);
     request.count = packet[packetCount];
     request.buffer = nullptr;
-    Outcome outcome = fail(statusInvalidCommand);
-    bool countValid = request.count != 0 && request.count <= maxTransferSectors;
-    if (countValid && transfer != Transfer::verify)
+    bool valid = request.count != 0 && request.count <= maxTransferSectors;
+    if (valid && transfer != Transfer::verify) {
         request.buffer = memory.locate(word(packet + packetSegment), word(packet + packetOffset),
                                        request.count * sectorBytes);
-    if (countValid && (request.buffer != nullptr || transfer == Transfer::verify)) outcome = perform(request);
+        valid = request.buffer != nullptr;
+    }
+    Outcome outcome = valid ? perform(request) : fail(statusInvalidCommand);
     packet[packetCount] = uint8_t(outcome.moved);
     return outcome;
 }
