@@ -2,6 +2,8 @@
 // errors, and the text files the log is written to.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -81,6 +83,24 @@ TEST(HostHandles, ReadsInputUntilItsEnd) {
     EXPECT_EQ(host::readHandle(fds[0], buffer, sizeof buffer), 0);
     close(fds[0]);
     EXPECT_EQ(host::readHandle(fds[0], buffer, sizeof buffer), 0);  // an error counts as the end
+}
+
+TEST(HostHandles, DirectConsoleTurnsToStandardErrorWhenOutputFails) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    signal(SIGPIPE, SIG_IGN);
+    fflush(stdout);
+    int savedOut = dup(1);
+    dup2(fds[1], 1);
+    close(fds[1]);
+    host::DirectConsole console;
+    testing::internal::CaptureStderr();
+    console.put('a');
+    dup2(savedOut, 1);  // output works again, but the console stays on standard error
+    close(savedOut);
+    console.put('b');
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ab");
 }
 
 }  // namespace
