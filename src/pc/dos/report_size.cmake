@@ -1,0 +1,18 @@
+# Prints the size of a .COM file and the stack left between its data and the
+# segment's top; fails when the file reaches 60 KB.
+file(SIZE ${COM} size)
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read the symbols of ${ELF}")
+endif()
+string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __bss_end" match "${symbols}")
+set(bssEnd ${CMAKE_MATCH_1})
+string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __stack_top" match "${symbols}")
+set(stackTop ${CMAKE_MATCH_1})
+math(EXPR freeStack "0x${stackTop} - 0x${bssEnd}")
+get_filename_component(name ${COM} NAME)
+set(limit 61440)
+message(STATUS "${name}: ${size} bytes (limit ${limit}), free stack ${freeStack} bytes")
+if(NOT size LESS limit)
+  message(FATAL_ERROR "${name} is ${size} bytes: it must stay under 60 KB (${limit} bytes)")
+endif()

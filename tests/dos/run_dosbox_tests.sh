@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The DOS edition under DOSBox, headless: first the machine's own test
+# (DOSUNIT.COM), then a table of dialogue scripts that VANTREL.COM runs in DOSBox
+# and the host edition runs on the same geometry and images. Their transcripts
+# (elapsed times masked), exit codes, logs and disks must be equal, and every
+# copy must have put the source's range on the target.
+# Usage: run_dosbox_tests.sh HOST_VANTREL VANTREL.COM DOSUNIT.COM
+set -uo pipefail
+PATH=$PATH:/usr/sbin:/sbin
+host=$1
+com=$2
+unit=$3
+
+if ! command -v dosbox >/dev/null; then
+  echo "SKIPPED: dosbox is not installed (scripts/test installs Debian's package when it can)"
+  exit 77
+fi
+if ! command -v mkfs.fat >/dev/null; then
+  echo "mkfs.fat is missing: install Debian's dosfstools (scripts/test does)"
+  exit 1
+fi
+
+work=$(mktemp -d)
+[ -n "${VANTREL_KEEP_DOSBOX:-}" ] || trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); echo "ok $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+
+# The batch lines that leave DOS's exit code in RC.TXT: every IF ERRORLEVEL N
+# that holds sets N, the last one set is the code. (DOSBox opens a redirection
+# before it looks at the IF, so only the last line writes.)
+errorlevel_lines() {
+  local n
+  for n in $(seq 0 255); do echo "IF ERRORLEVEL $n SET RC=$n"; done
+  echo "ECHO %RC%> RC.TXT"
+}
+
+# run_dosbox DIR SPT HEADS CYLS COMMAND [MOUNT_LINE]: runs COMMAND < ANSWERS.TXT
+# > OUT.TXT in DIR as drive C:, with DIR/SRC.IMG and DIR/DST.IMG as hard disks
+# 80h and 81h of the given geometry, through the batch file RUN.BAT.
+run_dosbox() {
+  local dir=$1 spt=$2 heads=$3 cyls=$4 command=$5 mount=${6:-}
+  {
+    echo "imgmount 2 c:\\SRC.IMG -size 512,$spt,$heads,$cyls -t hdd -fs none > NUL"
+    echo "imgmount 3 c:\\DST.IMG -size 512,$spt,$heads,$cyls -t hdd -fs none > NUL"
+    echo "$mount"
+    echo "$command < ANSWERS.TXT > OUT.TXT"
+    errorlevel_lines
+    echo "exit"
+  } | sed 's/$/\r/' > "$dir/RUN.BAT"
+  cat > "$dir/dosbox.conf" <<EOF
+[sdl]
+output=surface
+[dosbox]
+memsize=4
+[cpu]
+core=normal
+cputype=386
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[joystick]
+joysticktype=none
+[autoexec]
+mount c "$dir"
+c:
+RUN.BAT
+EOF
+  (cd "$dir" && HOME="$dir" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 120 dosbox -noconsole -conf "$dir/dosbox.conf" > "$dir/dosbox.log" 2>&1)
+}
+
+dos_exit_code() { tr -d ' \r\n' < "$1/RC.TXT" 2>/dev/null || echo none; }
+
+# An image of SECTORS sectors, each holding its own number as 128 dwords.
+numbered_image() { perl -e 'print pack("V", $_) x 128 for 0 .. $ARGV[0] - 1' "$2" > "$1"; }
+# An image of SECTORS sectors of F6h bytes.
+blank_image() { head -c $(($2 * 512)) /dev/zero | tr '\0' '\366' > "$1"; }
+
+mask_times() { LC_ALL=C sed -E 's/([>:] )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1hh:mm:ss/g' "$1"; }
+
+# Lists the first lines where two files differ, with control characters shown.
+show_difference() {
+  diff <(cat -A "$1") <(cat -A "$2") | head -n 12
+}
+
+# ---- The machine's own test --------------------------------------------------
+unit_test() {
+  local dir=$work/unit
+  mkdir -p "$dir"
+  cp "$unit" "$dir/DOSUNIT.COM"
+  local sectors=$((87 * 4 * 17))
+  { head -c 512 /dev/zero | tr '\0' '\021'
+    head -c 512 /dev/zero | tr '\0' '\042'
+    head -c $(((sectors - 2) * 512)) /dev/zero; } > "$dir/SRC.IMG"
+  head -c $((sectors * 512)) /dev/zero > "$dir/DST.IMG"
+  mkfs.fat -C "$dir/FLOPPY.IMG" 160 > /dev/null
+  : > "$dir/ANSWERS.TXT"
+  run_dosbox "$dir" 17 4 86 DOSUNIT.COM 'imgmount a c:\FLOPPY.IMG -t floppy > NUL'
+  tr -d '\r' < "$dir/OUT.TXT" | grep -v '^ok ' | grep -v -e '^raising INT 23h$' -e '^exit procedure ran$' \
+    | sed 's/^/  /'
+  local rc
+  rc=$(dos_exit_code "$dir")
+  if grep -q '^FAIL' "$dir/OUT.TXT"; then
+    fail "DOS machine checks" "see the FAIL lines above"
+  elif [ "$(tail -n 2 "$dir/OUT.TXT")" != "$(printf 'raising INT 23h\r\nexit procedure ran\r')" ]; then
+    fail "DOS machine checks" "the run did not reach its end through INT 23h"
+  else
+    pass "DOS machine checks"
+  fi
+  if [ "$rc" = 255 ]; then pass "INT 23h ends with code 255"; else fail "INT 23h ends with code 255" "exit code $rc"; fi
+  if cmp -s "$dir/UNIT.LOG" <(printf 'written through handle functions\r\n'); then
+    pass "log file through create, write, close"
+  else
+    fail "log file through create, write, close" "UNIT.LOG holds other bytes"
+  fi
+  # Sector 104 = (cylinder 1 * 4 heads + head 2) * 17 + sector 3 - 1.
+  local expected=$work/unit_sector
+  { head -c 256 /dev/zero | tr '\0' '\132'; head -c 256 /dev/zero; } > "$expected"
+  if cmp -s <(tail -c +$((104 * 512 + 1)) "$dir/DST.IMG" | head -c 512) "$expected" \
+    && cmp -s <(head -c $((104 * 512)) "$dir/DST.IMG") <(head -c $((104 * 512)) /dev/zero); then
+    pass "03h wrote ES:BX+100h to C/H/S 1/2/3 alone"
+  else
+    fail "03h wrote ES:BX+100h to C/H/S 1/2/3 alone" "DST.IMG holds other bytes"
+  fi
+}
+
+# ---- The dialogue table ------------------------------------------------------
+# name | S/H/C given to imgmount | copy (source>target, or - for none) | answers
+# (printf format). DOSBox reports the highest cylinder as C-1, so the run's range
+# is C+1 cylinders: the images hold C+1 cylinders, and the host edition, which
+# reports C-2 for a geometry of C, gets C+1 as well.
+cases=(
+  "copy_verify|17/4/86|0>1|\n0\nN\nY\n\nY\n\n\n"
+  "copy_log_lowercase|63/16/5|0>1|\n0\nn\ny\n126\nn\nRUN.LOG\n\n"
+  "copy_verify_log|32/8/22|0>1|\n0\nN\nY\n127\nY\nVERIFY.LOG\n\n"
+  "copy_crlf_answers|17/4/86|0>1|\r\n0\r\nN\r\nY\r\n\r\nN\r\n\r\n\r\n"
+  "copy_drive_1_to_0|63/16/5|1>0|\n1\nN\nY\n\nN\n\n\n"
+  "block_size_1|63/16/5|0>1|\n0\nN\nY\n1\nN\n\n\n"
+  "block_size_hex_7|17/4/86|0>1|\n0\nN\nY\n\$7\nY\n\n\n"
+  "block_size_128|17/4/86|-|\n0\nN\nY\n128\n"
+  "block_size_0|17/4/86|-|\n0\nN\nY\n0\n"
+  "block_size_letters|17/4/86|-|\n0\nN\nY\n12a\n"
+  "wrong_source_drive|17/4/86|-|\n4\n"
+  "wrong_ebios_answer|17/4/86|-|\n0\nX\n"
+  "no_targets|17/4/86|-|\n0\nN\nN\n"
+  "first_confirmation_refused|17/4/86|-|no\n"
+  "second_confirmation_refused|17/4/86|-|\n0\nN\nY\n\nY\n\nno\n"
+  "input_ends_at_target|17/4/86|-|\n0\nN\n"
+)
+
+dialogue_case() {
+  local name=$1 geometry=$2 copy=$3 answers=$4
+  local spt heads cyls
+  IFS=/ read -r spt heads cyls <<< "$geometry"
+  local sectors=$(((cyls + 1) * heads * spt))
+  local dir=$work/$name
+  mkdir -p "$dir/dos" "$dir/host"
+  for side in dos host; do
+    numbered_image "$dir/$side/SRC.IMG" "$sectors"
+    blank_image "$dir/$side/DST.IMG" "$sectors"
+    printf "$answers" > "$dir/$side/ANSWERS.TXT"
+  done
+  cp "$com" "$dir/dos/VANTREL.COM"
+  run_dosbox "$dir/dos" "$spt" "$heads" "$cyls" VANTREL.COM
+  local host_geometry="$((cyls + 1))/$heads/$spt"
+  (cd "$dir/host" && "$host" --no-ebios --clock=1000:0 --geometry=0:$host_geometry --geometry=1:$host_geometry \
+    SRC.IMG DST.IMG < ANSWERS.TXT > OUT.TXT 2> drives.txt; echo $? > RC.TXT)
+
+  local problems=()
+  if [ ! -f "$dir/dos/OUT.TXT" ]; then
+    problems+=("DOSBox wrote no transcript (see $dir/dos/dosbox.log)")
+  elif ! cmp -s <(mask_times "$dir/dos/OUT.TXT") <(mask_times "$dir/host/OUT.TXT"); then
+    problems+=("transcripts differ")
+    show_difference <(mask_times "$dir/dos/OUT.TXT") <(mask_times "$dir/host/OUT.TXT")
+  fi
+  local dos_rc host_rc
+  dos_rc=$(dos_exit_code "$dir/dos")
+  host_rc=$(tr -d '\n' < "$dir/host/RC.TXT")
+  [ "$dos_rc" = "$host_rc" ] || problems+=("exit code $dos_rc in DOS, $host_rc on the host")
+  local log
+  for log in RUN.LOG VERIFY.LOG; do
+    [ -f "$dir/host/$log" ] || [ -f "$dir/dos/$log" ] || continue
+    cmp -s <(mask_times "$dir/dos/$log" 2>/dev/null) <(mask_times "$dir/host/$log" 2>/dev/null) \
+      || problems+=("$log differs")
+  done
+  local image
+  for image in SRC.IMG DST.IMG; do
+    cmp -s "$dir/dos/$image" "$dir/host/$image" || problems+=("$image differs between DOS and host")
+  done
+  local expected_src=$dir/expected_src expected_dst=$dir/expected_dst
+  numbered_image "$expected_src" "$sectors"
+  blank_image "$expected_dst" "$sectors"
+  case $copy in
+    "0>1") cp "$expected_src" "$expected_dst" ;;
+    "1>0") cp "$expected_dst" "$expected_src" ;;
+  esac
+  cmp -s "$dir/dos/SRC.IMG" "$expected_src" || problems+=("SRC.IMG does not hold what the case expects")
+  cmp -s "$dir/dos/DST.IMG" "$expected_dst" || problems+=("DST.IMG does not hold what the case expects")
+
+  if [ ${#problems[@]} -eq 0 ]; then
+    pass "$name"
+    rm -rf "$dir"
+  else
+    local joined
+    joined=$(printf '%s; ' "${problems[@]}")
+    fail "$name" "${joined%; }"
+  fi
+}
+
+unit_test
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name geometry copy answers <<< "$entry"
+  dialogue_case "$name" "$geometry" "$copy" "$answers"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
