@@ -1,9 +1,9 @@
-// The DOS machine on a real BIOS and DOS (run in DOSBox by run_dosbox_tests.sh):
-// one line per check, "ok NAME" or "FAIL NAME: got X, expected Y" in hex, then
-// the end through INT 23h, which must run the exit procedure and end with 255.
-// The disks are the script's: drive 80h of 86 cylinders, 4 heads, 17 sectors
-// whose first two sectors hold 11h and 22h bytes, drive 81h of the same
-// geometry, and a full 160 KB floppy in drive A.
+// The DOS machine and the compiler helpers on a real BIOS and DOS, run in DOSBox
+// by run_dosbox_tests.sh: one line per check, "ok NAME" or "FAIL NAME: got X,
+// expected Y" in hex, then the end through INT 23h, which must run the exit
+// procedure and end with 255. The disks are the script's: drive 80h of 86
+// cylinders, 4 heads, 17 sectors whose first two sectors hold 11h and 22h bytes,
+// drive 81h of the same geometry, and in drive A an empty 160 KB floppy to fill.
 #include <stdint.h>
 
 #include "pc/dos/ctrl_break.h"
@@ -47,6 +47,22 @@ void check(const char* name, uint32_t got, uint32_t expected) {
     write("\r\n");
 }
 
+void check64(const char* name, uint64_t got, uint64_t expected) {
+    if (got == expected) {
+        check(name, 0, 0);
+        return;
+    }
+    write("FAIL ");
+    write(name);
+    write(": got ");
+    writeHex(uint32_t(got >> 32));
+    writeHex(uint32_t(got));
+    write(", expected ");
+    writeHex(uint32_t(expected >> 32));
+    writeHex(uint32_t(expected));
+    write("\r\n");
+}
+
 const uint16_t blockParagraphs = 4096;
 uint16_t blockA = 0;
 uint16_t blockB = 0;
@@ -86,6 +102,58 @@ void checkMemory() {
     for (const Case& c : cases) {
         prepareBlocks(c.bytesA, c.bytesB);
         check(c.name, machine->compareBlockWords(blockA, blockB, c.words), c.firstDifferent);
+    }
+}
+
+}  // namespace
+
+// The compiler's helpers, called by name so that each is tested, not only the
+// ones this file's divisions would happen to use.
+extern "C" {
+uint64_t __udivdi3(uint64_t, uint64_t);
+uint64_t __umoddi3(uint64_t, uint64_t);
+uint64_t __udivmoddi4(uint64_t, uint64_t, uint64_t*);
+int64_t __divdi3(int64_t, int64_t);
+int64_t __moddi3(int64_t, int64_t);
+int64_t __divmoddi4(int64_t, int64_t, int64_t*);
+}
+
+namespace {
+
+void checkDivision() {
+    struct Unsigned {
+        uint64_t n, d, quotient, remainder;
+    };
+    const Unsigned unsignedCases[] = {
+        {0x123456789ABCDEF7ULL, 0xAULL, 0x1D208A5A912E318ULL, 0x7ULL},
+        {0xFFFFFFFFFFFFFFFFULL, 0xFFFFFFFFULL, 0x100000001ULL, 0x0ULL},
+        {0xFFFFFFFFFFFFFFFFULL, 0x100000000ULL, 0xFFFFFFFFULL, 0xFFFFFFFFULL},
+        {0x8000000000000000ULL, 0x123456789ULL, 0x70800000ULL, 0x4B800000ULL},
+        {0xFFFFFFFFFFFFFFFEULL, 0xFFFFFFFFFFFFFFFFULL, 0x0ULL, 0xFFFFFFFFFFFFFFFEULL},
+    };
+    for (const Unsigned& c : unsignedCases) {
+        check64("__udivdi3", __udivdi3(c.n, c.d), c.quotient);
+        check64("__umoddi3", __umoddi3(c.n, c.d), c.remainder);
+        uint64_t remainder = 0;
+        check64("__udivmoddi4 quotient", __udivmoddi4(c.n, c.d, &remainder), c.quotient);
+        check64("__udivmoddi4 remainder", remainder, c.remainder);
+    }
+    struct Signed {
+        int64_t n, d, quotient, remainder;
+    };
+    const Signed signedCases[] = {
+        {-7, 2, -3, -1},
+        {7, -2, -3, 1},
+        {-7, -2, 3, -1},
+        {-0x123456789ABCDEF7LL, 10, -0x1D208A5A912E318LL, -7},
+        {-0x7FFFFFFFFFFFFFFFLL - 1, 1, -0x7FFFFFFFFFFFFFFFLL - 1, 0},
+    };
+    for (const Signed& c : signedCases) {
+        check64("__divdi3", uint64_t(__divdi3(c.n, c.d)), uint64_t(c.quotient));
+        check64("__moddi3", uint64_t(__moddi3(c.n, c.d)), uint64_t(c.remainder));
+        int64_t remainder = 0;
+        check64("__divmoddi4 quotient", uint64_t(__divmoddi4(c.n, c.d, &remainder)), uint64_t(c.quotient));
+        check64("__divmoddi4 remainder", uint64_t(remainder), uint64_t(c.remainder));
     }
 }
 
@@ -187,6 +255,7 @@ extern "C" [[noreturn]] void dosMain(uint32_t loadSegment) {
     dos::DosMachine dosMachine{uint16_t(loadSegment)};
     machine = &dosMachine;
     pc::useMachine(dosMachine);
+    checkDivision();
     checkMemory();
     checkTicks();
     checkDisks();
