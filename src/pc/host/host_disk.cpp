@@ -71,6 +71,22 @@ void learnIdentity(dev_t rdev, std::string& model, std::string& serial) {
     if (serial.empty()) serial = trimmed(readAttribute(folder + "/wwid"));
 }
 
+// Writeback of the written bytes is started whenever this many have gathered,
+// so that the medium takes them while the copy goes on rather than all of them
+// at the flush.
+const uint64_t writeBehindBytes = uint64_t(8) << 20;
+
+// Widens [start, end) to take in [from, to); an empty range becomes it.
+void widen(uint64_t& start, uint64_t& end, uint64_t from, uint64_t to) {
+    if (start == end) {
+        start = from;
+        end = to;
+        return;
+    }
+    if (from < start) start = from;
+    if (to > end) end = to;
+}
+
 // pread or pwrite of the whole range, across short transfers and interrupts.
 DiskIo moveAll(int fd, bool isWrite, uint8_t* buffer, size_t length, uint64_t offset) {
     while (length > 0) {
@@ -107,6 +123,8 @@ HostDisk& HostDisk::operator=(HostDisk&& other) noexcept {
     serial = std::move(other.serial);
     dirtyStart = other.dirtyStart;
     dirtyEnd = other.dirtyEnd;
+    unstartedStart = other.unstartedStart;
+    unstartedEnd = other.unstartedEnd;
     flushError = other.flushError;
     return *this;
 }
@@ -206,6 +224,7 @@ bool HostDisk::settleBeforeRead() {
     if (!flushed && flushError == 0) flushError = errno;
     posix_fadvise(readFd, off_t(dirtyStart), off_t(dirtyEnd - dirtyStart), POSIX_FADV_DONTNEED);
     dirtyStart = dirtyEnd = 0;
+    unstartedStart = unstartedEnd = 0;
     return flushed;
 }
 
@@ -218,21 +237,27 @@ DiskIo HostDisk::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
     uint64_t start = lba * 512;
     uint64_t end = start + uint64_t(count) * 512;
-    if (dirtyStart == dirtyEnd) {
-        dirtyStart = start;
-        dirtyEnd = end;
-    } else {
-        if (start < dirtyStart) dirtyStart = start;
-        if (end > dirtyEnd) dirtyEnd = end;
-    }
+    widen(dirtyStart, dirtyEnd, start, end);
     // pwrite only reads the buffer; the cast serves the shared helper.
-    return moveAll(writeFd, true, const_cast<uint8_t*>(buffer), size_t(count) * 512, start);
+    DiskIo io = moveAll(writeFd, true, const_cast<uint8_t*>(buffer), size_t(count) * 512, start);
+    if (io == DiskIo::done) writeBehind(start, end);
+    return io;
+}
+
+void HostDisk::writeBehind(uint64_t start, uint64_t end) {
+    widen(unstartedStart, unstartedEnd, start, end);
+    if (unstartedEnd - unstartedStart < writeBehindBytes) return;
+    // Starts the writes and waits for none of them. The flush still makes them
+    // durable and reports their failure, so a refusal here changes nothing.
+    sync_file_range(writeFd, off_t(unstartedStart), off_t(unstartedEnd - unstartedStart), SYNC_FILE_RANGE_WRITE);
+    unstartedStart = unstartedEnd = 0;
 }
 
 bool HostDisk::flush(int& error) {
     if (writeFd >= 0) {
         if (fdatasync(writeFd) < 0 && flushError == 0) flushError = errno;
         dirtyStart = dirtyEnd = 0;
+        unstartedStart = unstartedEnd = 0;
     }
     error = flushError;
     return flushError == 0;

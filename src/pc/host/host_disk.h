@@ -59,6 +59,8 @@ private:
     // Flushes outstanding writes and drops their cached pages, so that the next
     // read comes from the medium; false when the flush failed.
     bool settleBeforeRead();
+    // Starts writeback once enough written bytes have gathered since the last start.
+    void writeBehind(uint64_t start, uint64_t end);
 
     std::string diskPath;
     int readFd = -1;
@@ -74,6 +76,9 @@ private:
     // Bytes written since the last flush, as [dirtyStart, dirtyEnd); empty when equal.
     uint64_t dirtyStart = 0;
     uint64_t dirtyEnd = 0;
+    // Bytes written since writeback was last started, likewise.
+    uint64_t unstartedStart = 0;
+    uint64_t unstartedEnd = 0;
     int flushError = 0;        // the first failed flush's errno, 0 when none
 };
 
