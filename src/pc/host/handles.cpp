@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pc/host/standard_output.h"
+
 namespace host {
 
 namespace {
@@ -90,11 +92,13 @@ uint16_t closeHandle(uint16_t handle) {
 }
 
 void writeErrorLine(const std::string& line) {
+    standardOutput().flush();  // what went to the console before comes first
     std::string whole = line + "\n";
     writeHandle(2, whole.data(), whole.size());
 }
 
 void DirectConsole::put(char c) {
+    standardOutput().flush();
     if (fd == 1 && writeHandle(1, &c, 1) == 0) return;
     fd = 2;
     writeHandle(2, &c, 1);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pc/host/process_exit.h"
+#include "pc/host/standard_output.h"
 
 namespace host {
 
@@ -64,9 +65,12 @@ uint32_t HostMachine::compareBlockWords(uint16_t segmentA, uint16_t segmentB, ui
     return memory.compareWords(segmentA, segmentB, words);
 }
 
-uint16_t HostMachine::readInput(char* buffer, uint16_t capacity) { return readHandle(0, buffer, capacity); }
+uint16_t HostMachine::readInput(char* buffer, uint16_t capacity) {
+    standardOutput().flush();
+    return readHandle(0, buffer, capacity);
+}
 
-uint16_t HostMachine::writeOutput(const char* text, uint16_t length) { return writeHandle(1, text, length); }
+uint16_t HostMachine::writeOutput(const char* text, uint16_t length) { return standardOutput().write(text, length); }
 
 uint16_t HostMachine::createFile(const char* name, uint16_t& handle) { return createHandle(name, handle); }
 
@@ -82,7 +86,10 @@ void HostMachine::codeAddress(const void* address, uint16_t& segment, uint16_t& 
     host::codeAddress(address, segment, offset);
 }
 
-uint8_t HostMachine::finish(uint8_t status) { return flushWrittenDisks(disks, status); }
+uint8_t HostMachine::finish(uint8_t status) {
+    standardOutput().flush();
+    return flushWrittenDisks(disks, status);
+}
 
 void HostMachine::endProcess(uint8_t status) { _exit(finish(status)); }
 

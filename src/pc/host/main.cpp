@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/standard_output.h"
 #include "pc/host/start_up.h"
 #include "pc/machine.h"
 #include "run/program.h"
@@ -14,8 +15,12 @@
 namespace {
 
 // Ctrl-C ends the program at once with 255, as Ctrl-Break does on DOS. What was
-// written so far sits in the kernel's cache and reaches the disks all the same.
-void onInterrupt(int) { _exit(255); }
+// written so far sits in the kernel's cache and reaches the disks all the same;
+// the progress lines gathered for a file go out first.
+void onInterrupt(int) {
+    host::standardOutput().flushFromSignal();
+    _exit(255);
+}
 
 void installSignals() {
     struct sigaction ignore = {};
