@@ -133,7 +133,6 @@ TEST_F(HostMachineTest, WritesReachTheImageAndAreReadBack) {
     pc::Registers regs;
     writeSector(*m, segment, 5, 0x77, regs);
     ASSERT_FALSE(regs.carry);
-    EXPECT_EQ(hosttest::imageSector(image, 5), 0x77777777u);
 
     m->fillBlock(segment, 512, 0);
     regs.ax = 0x0201;  // read c/h/s 0/0/6 back
@@ -145,6 +144,7 @@ TEST_F(HostMachineTest, WritesReachTheImageAndAreReadBack) {
     ASSERT_FALSE(regs.carry);
     EXPECT_EQ(hosttest::sectorValue(m->blockMemory(segment)), 0x77777777u);
     EXPECT_EQ(m->finish(0), 0);
+    EXPECT_EQ(hosttest::imageSector(image, 5), 0x77777777u);
 }
 
 TEST_F(HostMachineTest, AWriteToADiskReplacedSinceStartIsDriveNotReady) {

@@ -309,6 +309,8 @@ TEST_P(HostBiosTable, AnswersAsTheRowSays) {
     if (r.cx != unchecked) EXPECT_EQ(regs.cx, r.cx);
     if (r.dx != unchecked) EXPECT_EQ(regs.dx, r.dx);
     if (r.countAfter != unchecked) EXPECT_EQ(packet[2], r.countAfter);
+    // What a write leaves in the images, once the drives are flushed as at the end.
+    if (r.data == 'w') EXPECT_EQ(m.finish(0), 0);
     if (r.data != '-') checkData(r, images, at, room);
     if (r.eddSize != unchecked) {
         EXPECT_EQ(fieldValue(packet, 0), uint64_t(r.eddSize));

@@ -10,8 +10,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -103,6 +105,41 @@ DiskIo moveAll(int fd, bool isWrite, uint8_t* buffer, size_t length, uint64_t of
     return DiskIo::done;
 }
 
+// pwritev of first and then second at offset, across short transfers and interrupts.
+DiskIo writeBoth(int fd, const uint8_t* first, size_t firstLength, const uint8_t* second, size_t secondLength,
+                 uint64_t offset) {
+    // pwritev only reads the buffers; iovec has no const.
+    iovec parts[2] = {{const_cast<uint8_t*>(first), firstLength}, {const_cast<uint8_t*>(second), secondLength}};
+    int next = 0;
+    while (next < 2 && parts[next].iov_len == 0) ++next;
+    while (next < 2) {
+        ssize_t n = pwritev(fd, parts + next, 2 - next, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return DiskIo::failed;
+        }
+        if (n == 0) return DiskIo::pastEnd;
+        offset += uint64_t(n);
+        size_t moved = size_t(n);
+        while (next < 2 && moved >= parts[next].iov_len) moved -= parts[next++].iov_len;
+        if (next < 2) {
+            parts[next].iov_base = static_cast<uint8_t*>(parts[next].iov_base) + moved;
+            parts[next].iov_len -= moved;
+        }
+    }
+    return DiskIo::done;
+}
+
+// The block size of the kernel's cache for fd: the filesystem's block, or the
+// block device's; 4096 when the host says nothing usable.
+uint32_t cacheBlockOf(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return 4096;
+    uint64_t size = uint64_t(st.st_blksize);
+    bool powerOfTwo = size != 0 && (size & (size - 1)) == 0;
+    return powerOfTwo && size >= 512 && size <= 65536 ? uint32_t(size) : 4096;
+}
+
 }  // namespace
 
 HostDisk::HostDisk(HostDisk&& other) noexcept { *this = std::move(other); }
@@ -126,6 +163,12 @@ HostDisk& HostDisk::operator=(HostDisk&& other) noexcept {
     unstartedStart = other.unstartedStart;
     unstartedEnd = other.unstartedEnd;
     flushError = other.flushError;
+    cacheBlock = other.cacheBlock;
+    heldStore = std::move(other.heldStore);
+    held[0] = other.held[0];
+    held[1] = other.held[1];
+    current = other.current;
+    other.held[0] = other.held[1] = HeldBytes{};
     return *this;
 }
 
@@ -208,6 +251,8 @@ bool HostDisk::openForWriting() {
                     (blockDevice ? st.st_rdev == device : st.st_dev == device && st.st_ino == inode);
         if (same) {
             writeFd = fd;
+            cacheBlock = cacheBlockOf(fd);
+            heldStore.reset(new uint8_t[2 * size_t(cacheBlock)]);
             return true;
         }
         ::close(fd);
@@ -220,8 +265,12 @@ bool HostDisk::openForWriting() {
 
 bool HostDisk::settleBeforeRead() {
     if (dirtyStart == dirtyEnd) return true;
-    bool flushed = fdatasync(writeFd) == 0;
-    if (!flushed && flushError == 0) flushError = errno;
+    bool flushed = writeOutHeld() == DiskIo::done;
+    if (!flushed && flushError == 0) flushError = errno != 0 ? errno : EIO;
+    if (fdatasync(writeFd) != 0) {
+        if (flushError == 0) flushError = errno;
+        flushed = false;
+    }
     posix_fadvise(readFd, off_t(dirtyStart), off_t(dirtyEnd - dirtyStart), POSIX_FADV_DONTNEED);
     dirtyStart = dirtyEnd = 0;
     unstartedStart = unstartedEnd = 0;
@@ -236,12 +285,63 @@ DiskIo HostDisk::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
 DiskIo HostDisk::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
     uint64_t start = lba * 512;
-    uint64_t end = start + uint64_t(count) * 512;
+    size_t length = size_t(count) * 512;
+    uint64_t end = start + length;
     widen(dirtyStart, dirtyEnd, start, end);
-    // pwrite only reads the buffer; the cast serves the shared helper.
-    DiskIo io = moveAll(writeFd, true, const_cast<uint8_t*>(buffer), size_t(count) * 512, start);
-    if (io == DiskIo::done) writeBehind(start, end);
+    if (held[current].length > 0 && held[current].offset + held[current].length != start) {
+        DiskIo io = writeOutHeld();
+        if (io != DiskIo::done) return io;
+    }
+    // What is still held ends where this write starts, inside one block.
+    const HeldBytes before = held[current];
+    const uint8_t* prefix = heldSlot(current);
+    uint64_t from = before.length > 0 ? before.offset : start;
+    // Nothing continues a write that ends the disk: it goes out whole.
+    uint64_t upTo = end >= sectors() * 512 ? end : end & ~uint64_t(cacheBlock - 1);
+    if (upTo <= from) {
+        hold(from, prefix, before.length, buffer, length);
+        return DiskIo::done;
+    }
+    DiskIo io = writeBoth(writeFd, prefix, before.length, buffer, size_t(upTo - start), from);
+    if (io != DiskIo::done) return io;
+    hold(upTo, nullptr, 0, buffer + (upTo - start), size_t(end - upTo));
+    writeBehind(from, upTo);
+    return DiskIo::done;
+}
+
+void HostDisk::hold(uint64_t offset, const uint8_t* prefix, size_t prefixLength, const uint8_t* data,
+                    size_t dataLength) {
+    int next = 1 - current;
+    if (prefixLength > 0) memcpy(heldSlot(next), prefix, prefixLength);
+    if (dataLength > 0) memcpy(heldSlot(next) + prefixLength, data, dataLength);
+    held[next] = HeldBytes{offset, uint32_t(prefixLength + dataLength)};
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the slot is whole before it is current
+    current = next;
+}
+
+DiskIo HostDisk::writeOutHeld() {
+    errno = 0;
+    const HeldBytes h = held[current];
+    if (h.length == 0) return DiskIo::done;
+    DiskIo io = writeBoth(writeFd, heldSlot(current), h.length, nullptr, 0, h.offset);
+    hold(0, nullptr, 0, nullptr, 0);
+    if (io == DiskIo::done) writeBehind(h.offset, h.offset + h.length);
     return io;
+}
+
+void HostDisk::writeOutHeldFromSignal() const {
+    const HeldBytes h = held[current];
+    const uint8_t* p = h.length > 0 ? heldSlot(current) : nullptr;
+    size_t left = h.length;
+    uint64_t offset = h.offset;
+    while (left > 0) {
+        ssize_t n = pwrite(writeFd, p, left, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= size_t(n);
+        offset += uint64_t(n);
+    }
 }
 
 void HostDisk::writeBehind(uint64_t start, uint64_t end) {
@@ -255,6 +355,7 @@ void HostDisk::writeBehind(uint64_t start, uint64_t end) {
 
 bool HostDisk::flush(int& error) {
     if (writeFd >= 0) {
+        if (writeOutHeld() != DiskIo::done && flushError == 0) flushError = errno != 0 ? errno : EIO;
         if (fdatasync(writeFd) < 0 && flushError == 0) flushError = errno;
         dirtyStart = dirtyEnd = 0;
         unstartedStart = unstartedEnd = 0;

@@ -1,9 +1,11 @@
 // One disk of the stand-in PC: an image file or block device, read and written.
 #pragma once
 
+#include <signal.h>
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 namespace host {
@@ -50,6 +52,9 @@ public:
     // Makes every write reach the medium; false with errno in error when one did
     // not (now or at an earlier flush).
     bool flush(int& error);
+    // Hands the kernel the bytes that write holds back, with nothing but pwrite(2):
+    // for a signal handler that ends the process, whatever it interrupted.
+    void writeOutHeldFromSignal() const;
 
 private:
     void close();
@@ -61,6 +66,25 @@ private:
     bool settleBeforeRead();
     // Starts writeback once enough written bytes have gathered since the last start.
     void writeBehind(uint64_t start, uint64_t end);
+
+    // A write that ends inside a block of the kernel's cache (cacheBlock bytes)
+    // hands the kernel only the whole blocks and holds the rest back until the
+    // next write continues it: a block that the kernel gets in part and does not
+    // hold already is first read from the medium, one synchronous read per
+    // transfer. The held bytes go out with the next write, before a read, at a
+    // flush, and from the Ctrl-C handler. They never cross a block boundary.
+    struct HeldBytes {
+        uint64_t offset;
+        uint32_t length;  // 0: nothing held
+    };
+    // Two slots: the next holding is prepared in the other one and then made
+    // current by one store, so a signal handler always finds a whole one.
+    uint8_t* heldSlot(int slot) const { return heldStore.get() + size_t(slot) * cacheBlock; }
+    // Makes prefix (prefixLength bytes) and then data (dataLength bytes), to lie
+    // at offset, the held bytes.
+    void hold(uint64_t offset, const uint8_t* prefix, size_t prefixLength, const uint8_t* data, size_t dataLength);
+    // Writes the held bytes out, if any; they are no longer held, even on failure.
+    DiskIo writeOutHeld();
 
     std::string diskPath;
     int readFd = -1;
@@ -80,6 +104,10 @@ private:
     uint64_t unstartedStart = 0;
     uint64_t unstartedEnd = 0;
     int flushError = 0;        // the first failed flush's errno, 0 when none
+    uint32_t cacheBlock = 4096;
+    std::unique_ptr<uint8_t[]> heldStore;  // two slots of cacheBlock bytes, from the first write
+    HeldBytes held[2] = {};
+    volatile sig_atomic_t current = 0;     // held[current] is what is held
 };
 
 }  // namespace host

@@ -91,6 +91,11 @@ uint8_t HostMachine::finish(uint8_t status) {
     return flushWrittenDisks(disks, status);
 }
 
+void HostMachine::writeOutFromSignal() const {
+    standardOutput().flushFromSignal();
+    for (const HostDisk& disk : disks) disk.writeOutHeldFromSignal();
+}
+
 void HostMachine::endProcess(uint8_t status) { _exit(finish(status)); }
 
 }  // namespace host

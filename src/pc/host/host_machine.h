@@ -42,6 +42,9 @@ public:
     // Flushes every written drive; the status to end with (10 for a failed flush
     // when it was 0). Everything endProcess does short of ending.
     uint8_t finish(uint8_t status);
+    // What finish does that a Ctrl-C handler can: the console's gathered lines
+    // and the disks' held bytes go to the kernel, with nothing but write(2).
+    void writeOutFromSignal() const;
 
     // Where a block's bytes lie in host memory, for tests: null unless granted.
     uint8_t* blockMemory(uint16_t segment) { return memory.locate(segment, 0, 1); }

@@ -14,11 +14,16 @@
 
 namespace {
 
+// The machine the program runs on, once it runs.
+host::HostMachine* volatile running = nullptr;
+
 // Ctrl-C ends the program at once with 255, as Ctrl-Break does on DOS. What was
 // written so far sits in the kernel's cache and reaches the disks all the same;
-// the progress lines gathered for a file go out first.
+// the progress lines gathered for a file and the bytes a disk holds back are
+// handed to the kernel first.
 void onInterrupt(int) {
-    host::standardOutput().flushFromSignal();
+    if (running != nullptr) running->writeOutFromSignal();
+    else host::standardOutput().flushFromSignal();
     _exit(255);
 }
 
@@ -41,5 +46,6 @@ int main(int argc, char** argv) {
     int status = host::setUpHost(args, std::cout, std::cerr, machine);
     if (status >= 0) return status;
     pc::useMachine(*machine);
+    running = machine.get();
     runVantrel();
 }
