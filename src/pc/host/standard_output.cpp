@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "pc/host/handles.h"
 
 namespace host {
@@ -55,6 +57,7 @@ uint16_t StandardOutput::write(const char* text, size_t length) {
         return writeOut(text, length);
     memcpy(buffer + used, text, length);
     // Counted only once copied, so that a signal handler writes whole lines.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     used = used + length;
     return 0;
 }
