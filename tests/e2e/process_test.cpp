@@ -88,6 +88,7 @@ TEST(Process, ConsoleThatCannotBeWrittenReportsOnStandardError) {
     std::regex reportLine("Korvan runtime error 101 \\(Disk write error\\) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
     EXPECT_TRUE(std::regex_search(errors, reportLine)) << errors;
     EXPECT_EQ(errors.find("Korvan"), errors.rfind("Korvan")) << "one report line only";
+    removeFolderUnlessFailed(folder);
 }
 
 TEST(Process, CtrlCEndsAtOnceWithCode255AndNoReport) {
@@ -105,6 +106,7 @@ TEST(Process, CtrlCEndsAtOnceWithCode255AndNoReport) {
     close(p.stdinWrite);
     close(p.stdoutRead);
     EXPECT_EQ(readFile(folder + "/d1.img"), diskImage({2016, Fill::marked}));
+    removeFolderUnlessFailed(folder);
 }
 
 TEST(Process, CommandLineErrors) {
@@ -138,6 +140,7 @@ TEST(Process, CommandLineErrors) {
         EXPECT_TRUE(std::regex_match(first, std::regex(c.firstLine))) << first;
         if (c.exitCode == 64) EXPECT_NE(errors.find("usage: vantrel [OPTION]... DISK"), std::string::npos) << errors;
         EXPECT_EQ(readFile(folder + "/d1.img"), diskImage({2016, Fill::marked}));
+        removeFolderUnlessFailed(folder);
     }
 }
 
@@ -162,4 +165,6 @@ TEST(Process, BusyBlockDeviceIsRefused) {
     EXPECT_NE(run.console.find("ERROR: write disk status = 170 (drive not ready)"), std::string::npos) << run.console;
     EXPECT_NE(run.errors.find(loop), std::string::npos) << run.errors;
     EXPECT_EQ(readFile(folder + "/t.img"), diskImage({2016, Fill::marked}));
+    removeFolderUnlessFailed(folder);
+    removeFolderUnlessFailed(run.folder);
 }

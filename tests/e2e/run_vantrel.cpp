@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -51,6 +52,14 @@ std::string diskImage(const Disk& disk) {
         image += sector;
     }
     return image;
+}
+
+void removeFolderUnlessFailed(const std::string& folder) {
+    if (testing::Test::HasFailure()) {
+        std::fprintf(stderr, "the run's files stay in %s\n", folder.c_str());
+        return;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 std::string VantrelRun::disk(size_t index) const { return readFile(folder + "/d" + std::to_string(index) + ".img"); }

@@ -26,6 +26,9 @@ struct VantrelRun {
     std::string file(const std::string& name) const;
 };
 
+// Removes a test's folder, unless the test failed: then it stays for a look.
+void removeFolderUnlessFailed(const std::string& folder);
+
 // Options are given before the disk images (named d0.img, d1.img, ...).
 VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers);
 std::string diskImage(const Disk& disk);

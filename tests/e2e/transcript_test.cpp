@@ -56,6 +56,7 @@ TEST_P(Transcript, ConsoleExitCodeLogAndDisks) {
         ASSERT_EQ(after.size(), expected.size()) << "disk " << i;
         EXPECT_TRUE(after == expected) << "disk " << i << " holds other data than expected";
     }
+    removeFolderUnlessFailed(run.folder);
 }
 
 
