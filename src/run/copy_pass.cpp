@@ -4,7 +4,6 @@
 #include "disk/bios_disk.h"
 #include "disk/sector_transfer.h"
 #include "disk/status_text.h"
-#include "pc/machine.h"
 #include "run/lba_to_chs.h"
 #include "run/pass_steps.h"
 #include "run/progress.h"
@@ -44,9 +43,8 @@ void checkTranslation() {
         printFatalTermination();
         endRunEarly();
     }
-    uint32_t words = uint32_t(state.transferSectors) * 256;
-    uint32_t first = pc::machine().compareBlockWords(state.readCacheBuffer.segment, state.stdCheckBuffer.segment, words);
-    state.compareEqual = first == words;
+    uint32_t first = firstDifferenceFromSource(state.stdCheckBuffer);
+    state.compareEqual = first == blockWords();
     if (state.compareEqual) return;
     state.mismatchOffset = uint16_t(2 * (first + 1));
     consoleWriteLine(Text("\r\n\a\a\aERROR (EBIOS chk): mismatch found at offset = ").appendUnsigned(state.mismatchOffset));

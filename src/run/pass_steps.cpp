@@ -3,6 +3,7 @@
 
 #include "disk/sector_transfer.h"
 #include "disk/status_text.h"
+#include "pc/machine.h"
 #include "run/lba_to_chs.h"
 #include "run/progress.h"
 #include "run/shutdown.h"
@@ -60,6 +61,12 @@ void countOutTarget(const char* logHeading, const char* logDetail, const char* s
         consoleWriteLine(sorryLine);
         endRunEarly();
     }
+}
+
+uint32_t blockWords() { return uint32_t(state.transferSectors) * 256; }
+
+uint32_t firstDifferenceFromSource(TransferBuffer buffer) {
+    return pc::machine().compareBlockWords(state.readCacheBuffer.segment, buffer.segment, blockWords());
 }
 
 bool advanceBlock() {

@@ -17,6 +17,10 @@ void readSourceBlock();
 // After a target's flags were cleared: its log record, one count down and, when
 // no target is left, the sorry line and the shutdown.
 void countOutTarget(const char* logHeading, const char* logDetail, const char* sorryLine);
+// The index of the first 16-bit word of the current block in which buffer
+// differs from readCacheBuffer, or the block's word count when none does.
+uint32_t firstDifferenceFromSource(TransferBuffer buffer);
+uint32_t blockWords();
 // Moves to the next block; false after the last one.
 bool advanceBlock();
 // The pass's completion line and log summary: the errors wording when the pass

@@ -3,7 +3,6 @@
 
 #include "disk/sector_transfer.h"
 #include "disk/status_text.h"
-#include "pc/machine.h"
 #include "run/pass_steps.h"
 #include "run/progress.h"
 #include "run/shutdown.h"
@@ -27,9 +26,7 @@ void verifyTargets() {
             countOutTarget("Read error: ", diskStatusText(state.lastDiskStatus), sorryLine);
             continue;
         }
-        uint32_t words = uint32_t(state.transferSectors) * 256;
-        state.compareEqual = pc::machine().compareBlockWords(state.readCacheBuffer.segment,
-                                                             state.currentVerifyBuffer.segment, words) == words;
+        state.compareEqual = firstDifferenceFromSource(state.currentVerifyBuffer) == blockWords();
         if (state.compareEqual) continue;
         consoleWriteLine("\r\n\a\a\aERROR: mismatch found at comparing.");
         slot.verify = false;

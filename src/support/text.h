@@ -26,8 +26,6 @@ struct Text {
     Text& appendSigned(int64_t value);
     // An unsigned decimal number right-justified to width with blanks, never cut.
     Text& appendUnsigned(uint64_t value, uint8_t width = 0);
-    // The last characters can be dropped again (the caller's line end, say).
-    void truncate(uint8_t newLength) { if (newLength < length) length = newLength; }
 };
 
 bool operator==(const Text& a, const char* b);
