@@ -28,7 +28,7 @@ FaultPlan faultsOf(const HostOptions& options) {
 
 }  // namespace
 
-HostMachine::HostMachine(const HostOptions& options, std::vector<HostDisk> hostDisks)
+HostMachine::HostMachine(const HostOptions& options, std::vector<std::unique_ptr<DiskMedium>> hostDisks)
     : disks(std::move(hostDisks)),
       memory(options.memoryBlocks, options.refuseFree),
       bios(makeDrives(options, disks), extensionsOf(options), faultsOf(options), memory),
@@ -38,14 +38,15 @@ TickClock HostMachine::makeClock(const HostOptions& options) {
     return options.clockScripted ? TickClock(options.clockStart, options.clockStep) : TickClock();
 }
 
-std::vector<BiosDrive> HostMachine::makeDrives(const HostOptions& options, std::vector<HostDisk>& disks) {
+std::vector<BiosDrive> HostMachine::makeDrives(const HostOptions& options,
+                                               const std::vector<std::unique_ptr<DiskMedium>>& disks) {
     std::vector<BiosDrive> drives;
     for (size_t i = 0; i < disks.size(); ++i) {
         BiosDrive d;
-        d.disk = &disks[i];
-        d.geometry = i < maxDisks && options.geometry[i] ? *options.geometry[i] : standardGeometry(disks[i].sectors());
+        d.disk = disks[i].get();
+        d.geometry = i < maxDisks && options.geometry[i] ? *options.geometry[i] : standardGeometry(disks[i]->sectors());
         d.bytesPerSector =
-            i < maxDisks && options.sectorSize[i] ? *options.sectorSize[i] : disks[i].logicalSectorSize();
+            i < maxDisks && options.sectorSize[i] ? *options.sectorSize[i] : disks[i]->logicalSectorSize();
         drives.push_back(d);
     }
     return drives;
@@ -93,7 +94,7 @@ uint8_t HostMachine::finish(uint8_t status) {
 
 void HostMachine::writeOutFromSignal() const {
     standardOutput().flushFromSignal();
-    for (const HostDisk& disk : disks) disk.writeOutHeldFromSignal();
+    for (const std::unique_ptr<DiskMedium>& disk : disks) disk->writeOutHeldFromSignal();
 }
 
 void HostMachine::endProcess(uint8_t status) { _exit(finish(status)); }

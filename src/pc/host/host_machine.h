@@ -3,12 +3,13 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 #include "pc/host/command_line.h"
 #include "pc/host/dos_memory.h"
 #include "pc/host/handles.h"
-#include "pc/host/host_disk.h"
+#include "pc/host/disk_medium.h"
 #include "pc/host/tick_clock.h"
 #include "pc/host/virtual_bios.h"
 #include "pc/machine.h"
@@ -18,7 +19,7 @@ namespace host {
 class HostMachine final : public pc::Machine {
 public:
     // The PC the options describe, over disks opened from options.disks, in order.
-    HostMachine(const HostOptions& options, std::vector<HostDisk> disks);
+    HostMachine(const HostOptions& options, std::vector<std::unique_ptr<DiskMedium>> disks);
     HostMachine(const HostMachine&) = delete;
     HostMachine& operator=(const HostMachine&) = delete;
     ~HostMachine() = default;
@@ -51,9 +52,10 @@ public:
 
 private:
     static TickClock makeClock(const HostOptions& options);
-    static std::vector<BiosDrive> makeDrives(const HostOptions& options, std::vector<HostDisk>& disks);
+    static std::vector<BiosDrive> makeDrives(const HostOptions& options,
+                                             const std::vector<std::unique_ptr<DiskMedium>>& disks);
 
-    std::vector<HostDisk> disks;  // never resized: the BIOS holds pointers into it
+    std::vector<std::unique_ptr<DiskMedium>> disks;
     DosMemory memory;
     VirtualBios bios;
     TickClock clock;

@@ -16,12 +16,12 @@ void codeAddress(const void* address, uint16_t& segment, uint16_t& offset) {
     offset = uint16_t(relative);
 }
 
-uint8_t flushWrittenDisks(std::vector<HostDisk>& disks, uint8_t status) {
+uint8_t flushWrittenDisks(const std::vector<std::unique_ptr<DiskMedium>>& disks, uint8_t status) {
     const uint8_t incomplete = 10;
-    for (HostDisk& disk : disks) {
+    for (const std::unique_ptr<DiskMedium>& disk : disks) {
         int error = 0;
-        if (!disk.written() || disk.flush(error)) continue;
-        writeErrorLine("vantrel: " + disk.path() + ": written data may not have reached the disk: " +
+        if (!disk->written() || disk->flush(error)) continue;
+        writeErrorLine("vantrel: " + disk->name() + ": written data may not have reached the disk: " +
                        strerror(error));
         if (status == 0) status = incomplete;
     }

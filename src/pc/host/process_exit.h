@@ -3,9 +3,10 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
-#include "pc/host/host_disk.h"
+#include "pc/host/disk_medium.h"
 
 namespace host {
 
@@ -15,6 +16,6 @@ void codeAddress(const void* address, uint16_t& segment, uint16_t& offset);
 
 // Flushes every written disk; a failure writes a line on standard error and
 // turns an exit status of 0 into 10. Returns the status to end with.
-uint8_t flushWrittenDisks(std::vector<HostDisk>& disks, uint8_t status);
+uint8_t flushWrittenDisks(const std::vector<std::unique_ptr<DiskMedium>>& disks, uint8_t status);
 
 }  // namespace host

@@ -31,18 +31,19 @@ int setUpHost(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
-    std::vector<HostDisk> disks(options.disks.size());
-    for (size_t i = 0; i < disks.size(); ++i) {
+    std::vector<std::unique_ptr<DiskMedium>> disks;
+    for (size_t i = 0; i < options.disks.size(); ++i) {
         std::string reason;
-        if (!disks[i].open(options.disks[i], reason)) {
+        disks.push_back(openDiskMedium(options.disks[i], reason));
+        if (disks[i] == nullptr) {
             err << "vantrel: " << options.disks[i] << ": " << reason << '\n';
             return exitNoDisk;
         }
         for (size_t j = 0; j < i; ++j)
-            if (disks[j].sameAs(disks[i]))
+            if (disks[j]->sameAs(*disks[i]))
                 return usageError(err, options.disks[j] + " and " + options.disks[i] + " are the same disk");
     }
-    for (size_t i = 0; i < disks.size(); ++i) err << "drive " << i << ": " << disks[i].description() << '\n';
+    for (size_t i = 0; i < disks.size(); ++i) err << "drive " << i << ": " << disks[i]->description() << '\n';
     err.flush();
     machine.reset(new HostMachine(options, std::move(disks)));
     return -1;

@@ -210,7 +210,7 @@ VirtualBios::Outcome VirtualBios::extendedTransfer(pc::Registers& regs, uint8_t 
 }
 
 VirtualBios::Outcome VirtualBios::perform(const DiskRequest& request) {
-    HostDisk& disk = *drives[request.drive].disk;
+    DiskMedium& disk = *drives[request.drive].disk;
     uint64_t sectors = disk.sectors();
     if (request.lba >= sectors || request.count > sectors - request.lba) return fail(statusSectorNotFound);
     if (request.transfer == Transfer::verify) return succeed(0, request.count);

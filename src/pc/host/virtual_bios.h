@@ -8,7 +8,7 @@
 #include "pc/host/dos_memory.h"
 #include "pc/host/faults.h"
 #include "pc/host/geometry.h"
-#include "pc/host/host_disk.h"
+#include "pc/host/disk_medium.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -22,7 +22,7 @@ const uint8_t statusError = 0xCC;
 
 // One fixed disk as the BIOS presents it.
 struct BiosDrive {
-    HostDisk* disk;
+    DiskMedium* disk;
     ChsGeometry geometry;     // of the standard functions
     uint16_t bytesPerSector;  // what function 48h reports
 };

@@ -1,5 +1,5 @@
-// One disk of the stand-in PC: an image file or block device, read and written.
-#include "pc/host/host_disk.h"
+// The local medium of a disk: an image file or block device, read and written.
+#include "pc/host/local_medium.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +16,6 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <utility>
 
 #include "pc/host/handles.h"
 
@@ -142,45 +141,15 @@ uint32_t cacheBlockOf(int fd) {
 
 }  // namespace
 
-HostDisk::HostDisk(HostDisk&& other) noexcept { *this = std::move(other); }
+LocalMedium::~LocalMedium() { close(); }
 
-HostDisk& HostDisk::operator=(HostDisk&& other) noexcept {
-    if (this == &other) return *this;
-    close();
-    diskPath = std::move(other.diskPath);
-    readFd = std::exchange(other.readFd, -1);
-    writeFd = std::exchange(other.writeFd, -1);
-    writeRefused = other.writeRefused;
-    blockDevice = other.blockDevice;
-    device = other.device;
-    inode = other.inode;
-    sizeBytes = other.sizeBytes;
-    sectorBytes = other.sectorBytes;
-    model = std::move(other.model);
-    serial = std::move(other.serial);
-    dirtyStart = other.dirtyStart;
-    dirtyEnd = other.dirtyEnd;
-    unstartedStart = other.unstartedStart;
-    unstartedEnd = other.unstartedEnd;
-    flushError = other.flushError;
-    cacheBlock = other.cacheBlock;
-    heldStore = std::move(other.heldStore);
-    held[0] = other.held[0];
-    held[1] = other.held[1];
-    current = other.current;
-    other.held[0] = other.held[1] = HeldBytes{};
-    return *this;
-}
-
-HostDisk::~HostDisk() { close(); }
-
-void HostDisk::close() {
+void LocalMedium::close() {
     if (readFd >= 0) ::close(readFd);
     if (writeFd >= 0) ::close(writeFd);
     readFd = writeFd = -1;
 }
 
-bool HostDisk::open(const std::string& path, std::string& reason) {
+bool LocalMedium::open(const std::string& path, std::string& reason) {
     close();
     diskPath = path;
     // O_NONBLOCK: a FIFO named by mistake must not hang the start.
@@ -195,7 +164,7 @@ bool HostDisk::open(const std::string& path, std::string& reason) {
     return true;
 }
 
-bool HostDisk::learnMedium(std::string& reason) {
+bool LocalMedium::learnMedium(std::string& reason) {
     struct stat st;
     if (fstat(readFd, &st) < 0) {
         reason = strerror(errno);
@@ -227,18 +196,19 @@ bool HostDisk::learnMedium(std::string& reason) {
     return true;
 }
 
-bool HostDisk::sameAs(const HostDisk& other) const {
-    return blockDevice == other.blockDevice && device == other.device && inode == other.inode;
+std::string LocalMedium::identity() const {
+    return std::string(blockDevice ? "block " : "file ") + std::to_string(uint64_t(device)) + ":" +
+           std::to_string(uint64_t(inode));
 }
 
-std::string HostDisk::description() const {
+std::string LocalMedium::description() const {
     std::string text = diskPath + ", " + std::to_string(sizeBytes) + " bytes (" + std::to_string(sectors()) + " sectors)";
     if (!model.empty()) text += ", model " + model;
     if (!serial.empty()) text += ", serial " + serial;
     return text;
 }
 
-bool HostDisk::openForWriting() {
+bool LocalMedium::openForWriting() {
     if (writeRefused) return false;
     // O_EXCL on a block device fails while it is mounted or held by someone else.
     int fd = ::open(diskPath.c_str(), O_WRONLY | O_CLOEXEC | (blockDevice ? O_EXCL : 0));
@@ -263,7 +233,7 @@ bool HostDisk::openForWriting() {
     return false;
 }
 
-bool HostDisk::settleBeforeRead() {
+bool LocalMedium::settleBeforeRead() {
     if (dirtyStart == dirtyEnd) return true;
     bool flushed = writeOutHeld() == DiskIo::done;
     if (!flushed && flushError == 0) flushError = errno != 0 ? errno : EIO;
@@ -277,12 +247,12 @@ bool HostDisk::settleBeforeRead() {
     return flushed;
 }
 
-DiskIo HostDisk::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
+DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     if (!settleBeforeRead()) return DiskIo::failed;
     return moveAll(readFd, false, buffer, size_t(count) * 512, lba * 512);
 }
 
-DiskIo HostDisk::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
+DiskIo LocalMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
     uint64_t start = lba * 512;
     size_t length = size_t(count) * 512;
@@ -309,7 +279,7 @@ DiskIo HostDisk::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     return DiskIo::done;
 }
 
-void HostDisk::hold(uint64_t offset, const uint8_t* prefix, size_t prefixLength, const uint8_t* data,
+void LocalMedium::hold(uint64_t offset, const uint8_t* prefix, size_t prefixLength, const uint8_t* data,
                     size_t dataLength) {
     int next = 1 - current;
     if (prefixLength > 0) memcpy(heldSlot(next), prefix, prefixLength);
@@ -319,7 +289,7 @@ void HostDisk::hold(uint64_t offset, const uint8_t* prefix, size_t prefixLength,
     current = next;
 }
 
-DiskIo HostDisk::writeOutHeld() {
+DiskIo LocalMedium::writeOutHeld() {
     errno = 0;
     const HeldBytes h = held[current];
     if (h.length == 0) return DiskIo::done;
@@ -329,7 +299,7 @@ DiskIo HostDisk::writeOutHeld() {
     return io;
 }
 
-void HostDisk::writeOutHeldFromSignal() const {
+void LocalMedium::writeOutHeldFromSignal() const {
     const HeldBytes h = held[current];
     const uint8_t* p = h.length > 0 ? heldSlot(current) : nullptr;
     size_t left = h.length;
@@ -344,7 +314,7 @@ void HostDisk::writeOutHeldFromSignal() const {
     }
 }
 
-void HostDisk::writeBehind(uint64_t start, uint64_t end) {
+void LocalMedium::writeBehind(uint64_t start, uint64_t end) {
     widen(unstartedStart, unstartedEnd, start, end);
     if (unstartedEnd - unstartedStart < writeBehindBytes) return;
     // Starts the writes and waits for none of them. The flush still makes them
@@ -353,7 +323,7 @@ void HostDisk::writeBehind(uint64_t start, uint64_t end) {
     unstartedStart = unstartedEnd = 0;
 }
 
-bool HostDisk::flush(int& error) {
+bool LocalMedium::flush(int& error) {
     if (writeFd >= 0) {
         if (writeOutHeld() != DiskIo::done && flushError == 0) flushError = errno != 0 ? errno : EIO;
         if (fdatasync(writeFd) < 0 && flushError == 0) flushError = errno;

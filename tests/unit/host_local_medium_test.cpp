@@ -1,4 +1,4 @@
-// One disk of the stand-in PC: the bytes a write holds back until the next one
+// The local medium of a disk: the bytes a write holds back until the next one
 // continues it, and that nothing written is lost or misplaced on the way.
 #include <string.h>
 #include <sys/stat.h>
@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "host_test_files.h"
-#include "pc/host/host_disk.h"
+#include "pc/host/local_medium.h"
 
 namespace {
 
 const uint32_t diskSectors = 4096;
 
-class HostDiskTest : public testing::Test {
+class LocalMediumTest : public testing::Test {
 protected:
     void SetUp() override {
         hosttest::makeImage(image, diskSectors);
@@ -50,13 +50,13 @@ protected:
 
     hosttest::TempFolder folder;
     std::string image = folder.file("disk.img");
-    host::HostDisk disk;
+    host::LocalMedium disk;
     std::vector<uint8_t> model;
     uint32_t cacheBlock = 4096;
     std::minstd_rand random{7};
 };
 
-TEST_F(HostDiskTest, EveryWriteLandsWhereItWasAddressed) {
+TEST_F(LocalMediumTest, EveryWriteLandsWhereItWasAddressed) {
     write(0, 126);
     write(126, 126);
     write(252, 1);
@@ -73,14 +73,14 @@ TEST_F(HostDiskTest, EveryWriteLandsWhereItWasAddressed) {
     EXPECT_TRUE(contents() == model);
 }
 
-TEST_F(HostDiskTest, AReadFindsWhatIsHeld) {
+TEST_F(LocalMediumTest, AReadFindsWhatIsHeld) {
     write(0, 126);
     std::vector<uint8_t> back(6 * 512);
     ASSERT_EQ(disk.read(120, 6, back.data()), host::DiskIo::done);
     EXPECT_TRUE(std::equal(back.begin(), back.end(), model.begin() + 120 * 512));
 }
 
-TEST_F(HostDiskTest, AWriteEndingInsideACacheBlockWaitsForItsContinuation) {
+TEST_F(LocalMediumTest, AWriteEndingInsideACacheBlockWaitsForItsContinuation) {
     if (cacheBlock > 32768) GTEST_SKIP() << "a cache block larger than the transfer";
     write(0, 126);  // 64,512 bytes: the last cache block is not whole
     std::vector<uint8_t> now = contents();
@@ -90,13 +90,13 @@ TEST_F(HostDiskTest, AWriteEndingInsideACacheBlockWaitsForItsContinuation) {
     EXPECT_TRUE(sectorAsModelled(contents(), 125));
 }
 
-TEST_F(HostDiskTest, TheSignalPathWritesOutWhatIsHeld) {
+TEST_F(LocalMediumTest, TheSignalPathWritesOutWhatIsHeld) {
     write(0, 126);
     disk.writeOutHeldFromSignal();
     EXPECT_TRUE(sectorAsModelled(contents(), 125));
 }
 
-TEST_F(HostDiskTest, AWriteThatEndsTheDiskGoesOutWhole) {
+TEST_F(LocalMediumTest, AWriteThatEndsTheDiskGoesOutWhole) {
     write(diskSectors - 7, 7);
     EXPECT_TRUE(sectorAsModelled(contents(), diskSectors - 1));
 }

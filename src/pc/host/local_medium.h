@@ -1,4 +1,4 @@
-// One disk of the stand-in PC: an image file or block device, read and written.
+// The local medium of a disk: an image file or block device, read and written.
 #pragma once
 
 #include <signal.h>
@@ -8,53 +8,38 @@
 #include <memory>
 #include <string>
 
-namespace host {
+#include "pc/host/disk_medium.h"
 
-// The outcome of moving sectors to or from the host.
-enum class DiskIo : uint8_t {
-    done,
-    pastEnd,   // the medium ends before the last sector
-    failed,    // the host reported an I/O error
-    notReady,  // the drive cannot be opened for writing
-};
+namespace host {
 
 // Opened read-only at start and for writing only at the first write (a block
 // device exclusively); what was written is flushed before the next read.
-class HostDisk {
+class LocalMedium final : public DiskMedium {
 public:
-    HostDisk() = default;
-    HostDisk(HostDisk&& other) noexcept;
-    HostDisk& operator=(HostDisk&& other) noexcept;
-    HostDisk(const HostDisk&) = delete;
-    HostDisk& operator=(const HostDisk&) = delete;
-    ~HostDisk();
+    LocalMedium() = default;
+    ~LocalMedium() override;
 
     // Opens path read-only and learns its size; false with the host's reason.
     bool open(const std::string& path, std::string& reason);
 
-    const std::string& path() const { return diskPath; }
-    uint64_t bytes() const { return sizeBytes; }
-    uint64_t sectors() const { return sizeBytes / 512; }  // N; a partial last sector is not used
+    const std::string& name() const override { return diskPath; }
+    uint64_t bytes() const override { return sizeBytes; }
     bool isBlockDevice() const { return blockDevice; }
     // The kernel's logical sector size for a block device, 512 for an image file.
-    uint16_t logicalSectorSize() const { return sectorBytes; }
-    // True when both name the same file or device.
-    bool sameAs(const HostDisk& other) const;
+    uint16_t logicalSectorSize() const override { return sectorBytes; }
+    // The device, and the inode for an image file.
+    std::string identity() const override;
     // "PATH, BYTES bytes (N sectors)[, model M][, serial S]"
-    std::string description() const;
+    std::string description() const override;
 
-    // Moves count sectors from lba (lba + count <= sectors()); buffer holds count × 512 bytes.
-    DiskIo read(uint64_t lba, uint32_t count, uint8_t* buffer);
-    DiskIo write(uint64_t lba, uint32_t count, const uint8_t* buffer);
+    DiskIo read(uint64_t lba, uint32_t count, uint8_t* buffer) override;
+    DiskIo write(uint64_t lba, uint32_t count, const uint8_t* buffer) override;
 
     // True once the drive has been opened for writing.
-    bool written() const { return writeFd >= 0; }
-    // Makes every write reach the medium; false with errno in error when one did
-    // not (now or at an earlier flush).
-    bool flush(int& error);
-    // Hands the kernel the bytes that write holds back, with nothing but pwrite(2):
-    // for a signal handler that ends the process, whatever it interrupted.
-    void writeOutHeldFromSignal() const;
+    bool written() const override { return writeFd >= 0; }
+    bool flush(int& error) override;
+    // Hands the kernel the bytes that write holds back, with nothing but pwrite(2).
+    void writeOutHeldFromSignal() const override;
 
 private:
     void close();

@@ -1,0 +1,59 @@
+// One disk of the stand-in PC as the BIOS sees it, whatever medium holds it.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+// The outcome of moving sectors to or from the medium.
+enum class DiskIo : uint8_t {
+    done,
+    pastEnd,   // the medium ends before the last sector
+    failed,    // the host reported an I/O error
+    notReady,  // the drive cannot be opened for writing
+};
+
+// A disk read and written in 512-byte sectors. Whatever was written is made
+// durable before the next read and at flush; how the bytes move, and what may
+// be held back until then, is the medium's own business.
+class DiskMedium {
+public:
+    DiskMedium() = default;
+    DiskMedium(const DiskMedium&) = delete;
+    DiskMedium& operator=(const DiskMedium&) = delete;
+    virtual ~DiskMedium() = default;
+
+    // The disk's name as the operator gave it, fit to be shown.
+    virtual const std::string& name() const = 0;
+    virtual uint64_t bytes() const = 0;
+    uint64_t sectors() const { return bytes() / 512; }  // N; a partial last sector is not used
+    // The medium's logical sector size, what function 48h reports by default.
+    virtual uint16_t logicalSectorSize() const = 0;
+    // What tells two disks apart: equal for two names of the same medium, as far
+    // as the medium can know it.
+    virtual std::string identity() const = 0;
+    bool sameAs(const DiskMedium& other) const { return identity() == other.identity(); }
+    // "NAME, BYTES bytes (N sectors)" and what more the medium knows of itself.
+    virtual std::string description() const = 0;
+
+    // Moves count sectors from lba (lba + count <= sectors()); buffer holds count × 512 bytes.
+    virtual DiskIo read(uint64_t lba, uint32_t count, uint8_t* buffer) = 0;
+    virtual DiskIo write(uint64_t lba, uint32_t count, const uint8_t* buffer) = 0;
+
+    // True once the disk has been written to (opened for writing).
+    virtual bool written() const = 0;
+    // Makes every write reach the medium; false with errno in error when one did
+    // not (now or at an earlier flush).
+    virtual bool flush(int& error) = 0;
+    // Hands over what the medium holds back, with nothing but async-signal-safe
+    // calls: for a signal handler that ends the process, whatever it interrupted.
+    virtual void writeOutHeldFromSignal() const = 0;
+};
+
+// Opens the disk that name denotes; null with the reason when it cannot be.
+std::unique_ptr<DiskMedium> openDiskMedium(const std::string& name, std::string& reason);
+
+}  // namespace host
