@@ -15,10 +15,13 @@ typedef uint8_t DiskStatus;       // AH after a BIOS disk call; 0 = success
 const BiosDriveNumber noDrive = 0xFF;
 const BiosDriveNumber firstFixedDisk = 0x80;
 
-// The result block of INT 13h function 48h, in the EDD layout (46 bytes).
+// The result block of INT 13h function 48h, in the EDD layout. The caller asks
+// for requestedSize bytes, but the block has room for more: some BIOSes ignore
+// the size field and write their whole EDD 3.0 table (66 bytes, some 74).
 struct EddParameters {
-    static const uint16_t size = 46;
-    uint8_t bytes[size];
+    static const uint16_t requestedSize = 44;
+    static const uint16_t room = 80;
+    uint8_t bytes[room];
 
     uint16_t word(uint16_t offset) const { return uint16_t(bytes[offset] | (bytes[offset + 1] << 8)); }
     uint32_t dword(uint16_t offset) const { return uint32_t(word(offset)) | (uint32_t(word(offset + 2)) << 16); }

@@ -71,7 +71,7 @@ void writeEbiosReport() {
 void readExtendedParameters() {
     EddParameters& edd = state.eddParams;
     for (uint8_t& b : edd.bytes) b = 0;
-    edd.bytes[0] = 44;
+    edd.bytes[0] = EddParameters::requestedSize;
     state.lastDiskStatus = 0;
     pc::Registers regs;
     regs.setAh(0x48);

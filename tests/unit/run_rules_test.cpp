@@ -107,6 +107,58 @@ TEST(Survey, StandardGeometryFromFunction08h) {
     }
 }
 
+// A BIOS that ignores the size field and writes a whole 74-byte EDD 3.0 table:
+// the request still asks for 44 bytes, the geometry is read from the table and
+// nothing after the block is touched.
+TEST(Survey, FullEddTableStaysInsideItsBlock) {
+    FakeMachine m;
+    m.input = "0\nY\n";
+    state.mismatchOffset = 0x1234;
+    state.stdCheckCylinder = 0x5678;
+    state.stdCheckBuffer = TransferBuffer{0x2000, 0};
+    state.readCacheBuffer = TransferBuffer{0x3000, 0};
+    uint16_t askedSize = 0;
+    m.bios = [&](pc::Registers& r) {
+        r.carry = false;
+        if (r.ah() == 0x41) {
+            r.bx = 0xAA55;
+            r.cx = 1;
+            r.setAh(0x30);
+            return;
+        }
+        if (r.ah() == 0x48) {
+            uint8_t* table = r.dsSi;
+            askedSize = uint16_t(table[0] | (table[1] << 8));
+            for (int i = 0; i < 74; ++i) table[i] = 0xEE;
+            const uint8_t head[26] = {74, 0, 2, 0, 100, 0, 0, 0, 16, 0, 0, 0, 63, 0, 0, 0,
+                                      0xC0, 0x89, 1, 0, 0, 0, 0, 0, 0, 2};
+            for (int i = 0; i < 26; ++i) table[i] = head[i];
+            r.setAh(0);
+            return;
+        }
+        if (r.ah() == 0x08) {
+            r.setCh(99);
+            r.setCl(0x3F);
+            r.setDh(15);
+            r.setDl(1);
+            r.setAh(0);
+            return;
+        }
+        r.setAh(0x01);
+        r.carry = true;
+    };
+    surveySourceDrive();
+    EXPECT_EQ(askedSize, 44);
+    EXPECT_EQ(state.eddCylinders, 100);
+    EXPECT_EQ(state.eddHeads, 16);
+    EXPECT_EQ(state.eddSectorsPerTrack, 63);
+    EXPECT_EQ(state.eddParams.totalSectors(), 100800u);
+    EXPECT_EQ(state.mismatchOffset, 0x1234);
+    EXPECT_EQ(state.stdCheckCylinder, 0x5678);
+    EXPECT_EQ(state.stdCheckBuffer.segment, 0x2000);
+    EXPECT_EQ(state.readCacheBuffer.segment, 0x3000);
+}
+
 // Reads answer the data of the block; the standard read differs in one word.
 TEST(TranslationCheck, MismatchOffsetOfTheLastWord) {
     FakeMachine m;
