@@ -16,18 +16,16 @@ void putText(const char* text) {
     while (*text != '\0') put(*text++);
 }
 
-// Hundreds only when not 0, tens when hundreds were written or not 0, units always.
-void putErrorNumber(uint8_t code) {
-    uint8_t hundreds = code / 100;
-    uint8_t tens = (code / 10) % 10;
-    if (hundreds != 0) put(char('0' + hundreds));
-    if (hundreds != 0 || tens != 0) put(char('0' + tens));
-    put(char('0' + code % 10));
+void putNumber(uint8_t code) {
+    char digits[3];
+    uint8_t count = rt::writeDecimal(code, digits);
+    for (uint8_t i = 0; i < count; ++i) put(digits[i]);
 }
 
 void putHexWord(uint16_t value) {
-    static const char digits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) put(digits[(value >> shift) & 0xF]);
+    char digits[4];
+    rt::writeHex(value, 4, digits);
+    for (char c : digits) put(c);
 }
 
 }  // namespace
@@ -43,7 +41,7 @@ void reportFatalError() {
     if (!exit.errorAddressSet) return;
     uint8_t code = uint8_t(exit.exitCode);
     putText("Korvan runtime error ");
-    putErrorNumber(code);
+    putNumber(code);
     putText(" (");
     putText(errorTexts[code]);
     putText(") at ");

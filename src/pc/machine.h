@@ -9,6 +9,9 @@
 
 namespace pc {
 
+// Ticks in one day: the BIOS restarts its count from 0 at midnight.
+const int32_t ticksPerDay = 1573040;
+
 // One INT 13h request, loaded the way a real-mode caller loads the registers.
 // ES:BX addresses a transfer buffer (a 64 KB block, reached by its segment);
 // DS:SI addresses a packet or result buffer in the program's own data, which is
@@ -43,7 +46,8 @@ public:
     // One BIOS fixed-disk request; AH and carry come back as the BIOS left them.
     virtual void int13(Registers& regs) = 0;
 
-    // The BIOS tick count at 0040:006Ch, both words of one and the same count.
+    // The BIOS tick count at 0040:006Ch, both words of one and the same count,
+    // below ticksPerDay.
     virtual uint32_t tickCount() = 0;
 
     // DOS allocate memory (INT 21h 48h): true with the block's segment when granted.

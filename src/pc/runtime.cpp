@@ -47,32 +47,19 @@ bool nextInputByte(char& c) {
     return true;
 }
 
-const char hexDigitChars[] = "0123456789ABCDEF";
-
-void writeHexWord(char* out, uint16_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = hexDigitChars[(value >> (12 - 4 * i)) & 0xF];
-}
-
 void writeRuntimeReport() {
     // The runtime's own line, for an error no exit procedure has reported.
     char line[48];
     const char lead[] = "Runtime error ";
     uint16_t n = 0;
     for (const char* p = lead; *p; ++p) line[n++] = *p;
-    uint16_t code = exitRecord.exitCode & 0xFF;
-    char digits[3];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + code % 10);
-        code /= 10;
-    } while (code != 0);
-    while (count > 0) line[n++] = digits[--count];
+    n = uint16_t(n + writeDecimal(exitRecord.exitCode & 0xFF, line + n));
     const char at[] = " at ";
     for (const char* p = at; *p; ++p) line[n++] = *p;
-    writeHexWord(line + n, exitRecord.errorSegment);
+    writeHex(exitRecord.errorSegment, 4, line + n);
     n += 4;
     line[n++] = ':';
-    writeHexWord(line + n, exitRecord.errorOffset);
+    writeHex(exitRecord.errorOffset, 4, line + n);
     n += 4;
     line[n++] = '.';
     line[n++] = '\r';
@@ -92,6 +79,23 @@ void writeRuntimeReport() {
 }
 
 }  // namespace
+
+const char hexDigits[17] = "0123456789ABCDEF";
+
+uint8_t writeDecimal(uint64_t value, char* out) {
+    char reversed[20];
+    uint8_t count = 0;
+    do {
+        reversed[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (uint8_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+    return count;
+}
+
+void writeHex(uint32_t value, uint8_t count, char* out) {
+    for (uint8_t i = 0; i < count; ++i) out[i] = hexDigits[(value >> (4 * (count - 1 - i))) & 0xF];
+}
 
 ExitState& exitState() { return exitRecord; }
 

@@ -55,6 +55,16 @@ void writeText(TextFile& file, const char* text, uint16_t length);
 // Writes out what is buffered and closes; a failure leaves it pending.
 void closeText(TextFile& file);
 
+// The digits of every number the program writes: the one table of hex digits
+// (capitals) and the one decimal conversion, used by the texts of the core, the
+// reporter's line and the runtime's own line alike.
+extern const char hexDigits[17];
+// Writes the decimal digits of value, most significant first, with no blanks
+// or leading zeros; returns their count (1 to 20).
+uint8_t writeDecimal(uint64_t value, char* out);
+// Writes the low count hex digits of value (count 1 to 8), most significant first.
+void writeHex(uint32_t value, uint8_t count, char* out);
+
 // Forgets all runtime state (for the tests, which run many programs in one process).
 void resetRuntime();
 

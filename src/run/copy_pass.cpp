@@ -4,7 +4,7 @@
 #include "disk/bios_disk.h"
 #include "disk/sector_transfer.h"
 #include "disk/status_text.h"
-#include "run/lba_to_chs.h"
+#include "support/lba_to_chs.h"
 #include "run/pass_steps.h"
 #include "run/progress.h"
 #include "run/shutdown.h"

@@ -6,8 +6,4 @@ CopyState state;
 void resetCopyState() {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&state);
     for (size_t i = 0; i < sizeof state; ++i) bytes[i] = 0;
-    state.logOpen = false;
-    state.useEbios = false;
-    state.translationCheck = false;
-    state.hexDigits = "0123456789ABCDEF";
 }

@@ -47,7 +47,6 @@ struct CopyState {
     bool logOpen;
     bool useEbios;
     bool translationCheck;
-    const char* hexDigits;
     uint8_t ebiosMajorVersion;
     uint8_t ebiosExtVersion;
     uint16_t ebiosApiBitmap;
@@ -101,5 +100,8 @@ struct CopyState {
 
 extern CopyState state;
 
-// The start values: zero, false, nil or empty, apart from the first four.
+// The source's physical drive index, 0..3, as every message shows it.
+inline uint8_t sourceIndex() { return uint8_t(state.sourceDrive - firstFixedDisk); }
+
+// The start values: zero, false, nil or empty.
 void resetCopyState();

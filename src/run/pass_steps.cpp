@@ -4,15 +4,13 @@
 #include "disk/sector_transfer.h"
 #include "disk/status_text.h"
 #include "pc/machine.h"
-#include "run/lba_to_chs.h"
+#include "support/lba_to_chs.h"
 #include "run/progress.h"
 #include "run/shutdown.h"
 #include "support/console.h"
 #include "support/elapsed_clock.h"
 
 namespace {
-
-uint8_t sourceIndex() { return uint8_t(state.sourceDrive - firstFixedDisk); }
 
 // The sectors left in the range from currentBlock on, at most one block.
 void takeTransferLength() {

@@ -5,10 +5,10 @@
 
 #include "pc/machine.h"
 #include "pc/runtime.h"
-#include "run/block_size.h"
+#include "support/number_text.h"
 #include "run/copy_state.h"
 #include "run/dialogue.h"
-#include "run/lba_to_chs.h"
+#include "support/lba_to_chs.h"
 #include "run/shutdown.h"
 #include "support/console.h"
 #include "support/memory_blocks.h"
@@ -17,8 +17,6 @@ namespace {
 
 const uint16_t blockParagraphs = 4096;
 const uint32_t zeroedBytes = 65535;  // the block's last byte stays as DOS handed it over
-
-uint8_t sourceIndex() { return uint8_t(state.sourceDrive - firstFixedDisk); }
 
 void askTargets() {
     state.goodTargetCount = 0;

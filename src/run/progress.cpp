@@ -3,6 +3,7 @@
 #include "run/progress.h"
 
 #include "disk/status_text.h"
+#include "pc/machine.h"
 #include "pc/runtime.h"
 #include "run/copy_state.h"
 #include "support/console.h"
@@ -31,7 +32,7 @@ const char* leadInText(LeadIn leadIn) { return leadIn == LeadIn::alarm ? "\r\n\a
 void updateElapsedText() {
     int32_t ticks = int32_t(readTickCounter() - uint32_t(state.startTicks));
     // The BIOS count restarts at midnight: a pass that crossed it adds a day.
-    if (ticks < 0) ticks += ticksPerDay;
+    if (ticks < 0) ticks += pc::ticksPerDay;
     state.elapsedTicks = ticks;
     ticksToHms(ticks, state.elapsedHours, state.elapsedMinutes, state.elapsedSeconds);
     state.elapsedText = formatHms(state.elapsedHours, state.elapsedMinutes, state.elapsedSeconds);
@@ -57,7 +58,7 @@ void logDiskEvent(const char* heading, const char* detail) {
     Text headingLine(heading);
     if (detail != nullptr) headingLine.append(detail);
     logLine(headingLine);
-    logLine(positionPieces(uint8_t(state.sourceDrive - firstFixedDisk)));
+    logLine(positionPieces(sourceIndex()));
 }
 
 void logPassSummary(const char* timeLabel, const char* closingLine) {

@@ -7,12 +7,10 @@
 #include "pc/runtime.h"
 #include "run/copy_state.h"
 #include "run/dialogue.h"
-#include "run/hex_text.h"
+#include "support/number_text.h"
 #include "support/console.h"
 
 namespace {
-
-uint8_t sourceIndex() { return uint8_t(state.sourceDrive - firstFixedDisk); }
 
 void askSourceDrive() {
     askLine("Select SRC physical drive (0..3) [0]: ", "0");

@@ -5,9 +5,6 @@
 
 #include "support/text.h"
 
-// Ticks in one day: the BIOS restarts its count from 0 at midnight.
-const int32_t ticksPerDay = 1573040;
-
 // The BIOS tick count since midnight.
 uint32_t readTickCounter();
 // Splits a tick count into hours, minutes and seconds, truncating at every step.

@@ -1,5 +1,8 @@
-// Appends of the fixed text type.
+// Appends of the fixed text type; the digits come from the runtime's one
+// decimal conversion and hex table.
 #include "support/text.h"
+
+#include "pc/runtime.h"
 
 Text& Text::append(const char* s) {
     while (*s != '\0') appendChar(*s++);
@@ -18,13 +21,16 @@ Text& Text::appendChar(char c) {
 
 Text& Text::appendUnsigned(uint64_t value, uint8_t width) {
     char digits[20];
-    uint8_t count = 0;
-    do {
-        digits[count++] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    uint8_t count = rt::writeDecimal(value, digits);
     for (uint8_t pad = count; pad < width; ++pad) appendChar(' ');
-    while (count > 0) appendChar(digits[--count]);
+    for (uint8_t i = 0; i < count; ++i) appendChar(digits[i]);
+    return *this;
+}
+
+Text& Text::appendHex(uint32_t value, uint8_t digitCount) {
+    char digits[8];
+    rt::writeHex(value, digitCount, digits);
+    for (uint8_t i = 0; i < digitCount; ++i) appendChar(digits[i]);
     return *this;
 }
 

@@ -1,5 +1,5 @@
 // Text: the program's fixed text of at most 255 characters, with the appends the
-// messages need (decimal numbers, right-justified fields).
+// messages need (decimal and hex numbers, right-justified fields).
 #pragma once
 
 #include <stddef.h>
@@ -26,6 +26,8 @@ struct Text {
     Text& appendSigned(int64_t value);
     // An unsigned decimal number right-justified to width with blanks, never cut.
     Text& appendUnsigned(uint64_t value, uint8_t width = 0);
+    // The low digitCount (1 to 8) hex digits of value, in capitals.
+    Text& appendHex(uint32_t value, uint8_t digitCount);
 };
 
 bool operator==(const Text& a, const char* b);

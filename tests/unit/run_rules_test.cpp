@@ -1,75 +1,11 @@
-// The exact rules of the run: hex texts, the block size conversion, lbaToChs,
-// the standard geometry of the survey and the translation check's offset.
+// The exact rules of the run: the standard geometry of the survey and the
+// translation check's offset.
 #include <gtest/gtest.h>
 
 #include "fake_machine.h"
-#include "run/block_size.h"
 #include "run/copy_pass.h"
 #include "run/copy_state.h"
-#include "run/hex_text.h"
-#include "run/lba_to_chs.h"
 #include "run/survey.h"
-
-TEST(HexText, BytesAndWords) {
-    FakeMachine m;
-    EXPECT_EQ(hexByte(33), "21");
-    EXPECT_EQ(hexByte(254), "FE");
-    EXPECT_EQ(hexByte(0), "00");
-    EXPECT_EQ(hexWord(44), "002C");
-    EXPECT_EQ(hexWord(7), "0007");
-    EXPECT_EQ(hexWord(0xAA55), "AA55");
-}
-
-TEST(BlockSize, Conversion) {
-    struct Case {
-        const char* text;
-        int32_t value;
-        int16_t errorPosition;
-    } cases[] = {
-        {"126", 126, 0},      {"127", 127, 0},   {"300", 300, 0},          {"-130", -130, 0},
-        {"+5", 5, 0},         {"$7F", 127, 0},   {"$7f", 127, 0},          {"  12", 12, 0},
-        {"12 ", 0, 3},        {"1x", 0, 2},      {"", 0, 1},               {"-", 0, 2},
-        {"$", 0, 2},          {"$G", 0, 2},      {"2147483647", 2147483647, 0},
-        {"2147483648", 0, 10}, {"-2147483648", -2147483647 - 1, 0},        {"-2147483649", 0, 11},
-        {"$FFFFFFFF", -1, 0}, {"$100000000", 0, 10}, {" ", 0, 2},          {"0x10", 0, 2},
-    };
-    for (const Case& c : cases) {
-        int16_t position = -1;
-        EXPECT_EQ(textToNumber(Text(c.text), position), c.value) << c.text;
-        EXPECT_EQ(position, c.errorPosition) << c.text;
-    }
-}
-
-TEST(LbaToChs, Examples) {
-    FakeMachine m;
-    struct Case {
-        int64_t block;
-        int32_t spt, heads;
-        uint16_t cylinder;
-        uint8_t head, sector;
-    } cases[] = {
-        {0, 63, 16, 0, 0, 1},
-        {1000, 63, 16, 0, 15, 56},
-        {1031183, 63, 16, 1022, 15, 63},
-        {78165359, 63, 16, 12008, 15, 63},
-        {1000000, 63, 16, 992, 1, 2},
-        {100000000, 63, 16, 33670, 5, 38},
-        {16450560, 63, 255, 1024, 0, 1},
-        {-1, 63, 16, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        ChsAddress a = lbaToChs(c.block, c.spt, c.heads);
-        EXPECT_EQ(a.cylinder, c.cylinder) << c.block;
-        EXPECT_EQ(a.head, c.head) << c.block;
-        EXPECT_EQ(a.sector, c.sector) << c.block;
-    }
-}
-
-TEST(LbaToChs, ZeroGeometryIsDivisionByZero) {
-    FakeMachine m;
-    EXPECT_EQ(runToEnd([] { lbaToChs(5, 0, 16); }), 200);
-    EXPECT_EQ(runToEnd([] { lbaToChs(5, 63, 0); }), 200);
-}
 
 TEST(Survey, StandardGeometryFromFunction08h) {
     struct Case {

@@ -1,9 +1,15 @@
-// The conversion of the block size answer into a number.
+// Numbers as text and text as a number: the hex texts of the survey's report
+// lines and the conversion of a typed number.
 #pragma once
 
 #include <stdint.h>
 
 #include "support/text.h"
+
+// Two capital hex digits.
+Text hexByte(uint8_t value);
+// Four capital hex digits: the high byte, then the low byte.
+Text hexWord(uint16_t value);
 
 // Leading blanks, an optional sign, then decimal digits or "$" and hex digits
 // in either case, and nothing after. Returns the value, or 0 with errorPosition

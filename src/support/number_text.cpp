@@ -1,5 +1,5 @@
-// Text to signed 32-bit number, as the runtime converts it.
-#include "run/block_size.h"
+// hexByte, hexWord, and text to a signed 32-bit number as the runtime converts it.
+#include "support/number_text.h"
 
 namespace {
 
@@ -16,6 +16,10 @@ int32_t rejectAt(uint16_t index, int16_t& errorPosition) {
 }
 
 }  // namespace
+
+Text hexByte(uint8_t value) { return Text().appendHex(value, 2); }
+
+Text hexWord(uint16_t value) { return Text().appendHex(value, 4); }
 
 int32_t textToNumber(const Text& text, int16_t& errorPosition) {
     errorPosition = 0;
