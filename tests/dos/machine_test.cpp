@@ -31,14 +31,19 @@ void writeHex(uint32_t value) {
     write(digits);
 }
 
+// Put before every check's name while a phase of the test runs.
+const char* checkPrefix = "";
+
 void check(const char* name, uint32_t got, uint32_t expected) {
     if (got == expected) {
         write("ok ");
+        write(checkPrefix);
         write(name);
         write("\r\n");
         return;
     }
     write("FAIL ");
+    write(checkPrefix);
     write(name);
     write(": got ");
     writeHex(got);
@@ -53,6 +58,7 @@ void check64(const char* name, uint64_t got, uint64_t expected) {
         return;
     }
     write("FAIL ");
+    write(checkPrefix);
     write(name);
     write(": got ");
     writeHex(uint32_t(got >> 32));
@@ -161,7 +167,7 @@ void checkTicks() {
     uint32_t before = machine->tickCount();
     dos::CallRegisters r;  // INT 1Ah 00h: the same count in CX:DX
     r.eax = 0;
-    dos::interrupt<0x1A>(r);
+    dos::int1A(r);
     uint32_t bios = (uint32_t(r.cx()) << 16) | r.dx();
     uint32_t after = machine->tickCount();
     check("tick count matches INT 1Ah", bios - before <= 1 && after - bios <= 1, 1);
@@ -182,7 +188,8 @@ bool disk(uint8_t function, uint8_t drive, uint8_t cylinder, uint8_t head, uint8
     return !regs.carry;
 }
 
-void checkDisks() {
+// The BIOS disk calls through the machine: every result must be exact.
+void checkDiskCalls() {
     pc::Registers regs;
     regs.ax = 0x0800;
     regs.dx = 0x0080;
@@ -191,6 +198,14 @@ void checkDisks() {
     // DOSBox reports the highest cylinder as the count minus 1.
     check("08h highest cylinder and sectors", regs.cx, (85u << 8) | 17u);
     check("08h highest head and drive count", regs.dx, (3u << 8) | 2u);
+
+    // This DOSBox has no extensions: 41h fails, however its registers come back.
+    regs = pc::Registers();
+    regs.ax = 0x4100;
+    regs.bx = 0x55AA;
+    regs.dx = 0x0080;
+    machine->int13(regs);
+    check("41h finds no extensions", regs.carry || regs.bx != 0xAA55, 1);
 
     prepareBlocks(0, 0);
     check("02h reads two sectors", disk(0x02, 0x80, 0, 0, 1, 2, blockA, 0, regs), 1);
@@ -211,11 +226,70 @@ void checkDisks() {
 
     check("02h on a missing drive fails", disk(0x02, 0x82, 0, 0, 1, 1, blockA, 0, regs), 0);
     check("02h failure has a status", regs.ah() != 0, 1);
+}
 
+// The INT 13h vector at 0000:004Ch, as offset and segment in one dword.
+uint32_t int13Vector() {
+    uint32_t vector;
+    asm volatile("mov %w1, %%fs\n\tmovl %%fs:0x4C, %0" : "=r"(vector) : "r"(uint16_t(0)) : "memory");
+    return vector;
+}
+
+void setInt13Vector(uint32_t vector) {
+    asm volatile("pushfl\n\tcli\n\tmov %w1, %%fs\n\tmovl %0, %%fs:0x4C\n\tpopfl"
+                 :
+                 : "r"(vector), "r"(uint16_t(0))
+                 : "memory");
+}
+
+}  // namespace
+
+// tests/dos/clobbering_int13.S
+extern "C" void clobberingInt13();
+extern "C" uint32_t previousInt13;
+
+namespace {
+
+// The same calls again with a BIOS that spoils every register it should keep.
+void checkDiskCallsWithClobberingBios() {
+    previousInt13 = int13Vector();
+    uint32_t hook = (uint32_t(dos::codeSegment()) << 16) | dos::nearOffset(reinterpret_cast<const void*>(&clobberingInt13));
+    setInt13Vector(hook);
+    checkPrefix = "clobbering BIOS: ";
+    checkDiskCalls();
+    uint32_t ebp, esp, flags;
+    uint16_t ds, es;
+    asm volatile("movl %%ebp, %0\n\tmovl %%esp, %1\n\tpushfl\n\tpopl %2\n\tmov %%ds, %3\n\tmov %%es, %4"
+                 : "=r"(ebp), "=r"(esp), "=r"(flags), "=r"(ds), "=r"(es));
+    check("upper half of EBP kept", ebp >> 16, 0);
+    check("upper half of ESP kept", esp >> 16, 0);
+    check("direction flag kept clear", (flags >> 10) & 1, 0);
+    check("DS kept", ds, dos::codeSegment());
+    check("ES kept", es, dos::codeSegment());
+    checkPrefix = "";
+    setInt13Vector(previousInt13);
+}
+
+void checkDisks() {
+    checkDiskCalls();
+    checkDiskCallsWithClobberingBios();
     check("free block A", machine->dosFree(blockA), 1);
     check("free block B", machine->dosFree(blockB), 1);
     // No memory control block stands before the PSP's second paragraph.
     check("free of a segment that is no block refused", machine->dosFree(uint16_t(dos::codeSegment() + 1)), 0);
+}
+
+}  // namespace
+
+// The flags DOS started the program with, kept by entry.S.
+extern "C" uint16_t startFlags;
+
+namespace {
+
+// The start-up's processor test leaves the flags as DOS gave them, with NT clear.
+void checkStartFlags(uint32_t flags) {
+    check("nested task flag clear at start", (flags >> 14) & 1, 0);
+    check("I/O privilege level as DOS gave it", (flags >> 12) & 3, (startFlags >> 12) & 3u);
 }
 
 void checkFiles() {
@@ -252,9 +326,12 @@ void exitProcedure() { write("exit procedure ran\r\n"); }
 }  // namespace
 
 extern "C" [[noreturn]] void dosMain(uint32_t loadSegment) {
+    uint32_t startFlags;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(startFlags));
     dos::DosMachine dosMachine{uint16_t(loadSegment)};
     machine = &dosMachine;
     pc::useMachine(dosMachine);
+    checkStartFlags(startFlags);
     checkDivision();
     checkMemory();
     checkTicks();

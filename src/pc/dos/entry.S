@@ -7,7 +7,13 @@
         .globl _start
 _start:
         // The code is 32-bit code in a 16-bit segment: an 8086 keeps flag bits
-        // 12-15 set, an 80286 in real mode keeps bits 12-14 clear.
+        // 12-15 set, an 80286 in real mode keeps bits 12-14 clear. The test sets
+        // IOPL and NT on a 386: the flags DOS started the program with are put
+        // back after it, and NT cleared (some DOS emulators start programs with
+        // it set), so that no BIOS routine that passes through protected mode
+        // meets an IRET with NT set.
+        pushfw
+        popw    startFlags
         pushfw
         popw    %ax
         andw    $0x0FFF, %ax
@@ -27,6 +33,10 @@ _start:
         popw    %ax
         testw   $0x7000, %ax
         jz      .Lno386
+        movw    startFlags, %ax
+        andw    $~0x4000, %ax
+        pushw   %ax
+        popfw
 
         // A .COM program owns all free memory: keep 64 KB (ES = the PSP) so
         // that DOS can grant the transfer buffers.
@@ -84,6 +94,11 @@ ctrlBreakEntry:
         movw    %ax, %es
         movzwl  %sp, %esp
         calll   ctrlBreak
+
+        .section .data.entry, "aw"
+        .globl  startFlags
+startFlags:
+        .word   0
 
         .section .rodata.entry, "a"
 .Lno386Text:

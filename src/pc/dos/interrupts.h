@@ -1,7 +1,8 @@
-// Real-mode software interrupts through inline assembly: the register record of
-// one call, with the carry flag as the call left it.
+// Real-mode software interrupts through the glove box of interrupt_call.S: the
+// register record of one call, with the flags as the call left them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace dos {
@@ -13,10 +14,11 @@ inline uint16_t codeSegment() {
     return cs;
 }
 
-// The registers of one INT 13h or INT 21h call. DS is always the program's own
-// segment; ES (the program's own unless set) is loaded for the call and set back
-// to DS after it, as the compiled code expects. The 32-bit registers are carried
-// whole so that nothing a BIOS leaves in their upper halves reaches that code.
+// The registers of one INT 13h, 1Ah or 21h call. DS is always the program's own
+// segment; ES is the program's own unless set. The 32-bit registers are carried
+// whole; after the call they hold what the interrupt left, and every other
+// register (EBP, DS, ES, FS, GS, the upper half of ESP, the direction flag) is
+// as it was before the call, whatever the interrupt did to it.
 struct CallRegisters {
     uint32_t eax = 0;
     uint32_t ebx = 0;
@@ -25,6 +27,7 @@ struct CallRegisters {
     uint32_t esi = 0;
     uint32_t edi = 0;
     uint16_t es;
+    uint16_t flags = 0;
     bool carry = false;
 
     CallRegisters() : es(codeSegment()) {}
@@ -35,25 +38,35 @@ struct CallRegisters {
     uint16_t dx() const { return uint16_t(edx); }
 };
 
-// INT vector with the registers as loaded: ES:BX, DS:SI, ES:DI, DS:DX.
-template <uint8_t vector>
-inline void interrupt(CallRegisters& r) {
-    bool carry;
-    // A copy on the stack: every register but EBP carries a value into the call.
-    uint16_t es = r.es;
-    asm volatile(
-        "mov %[es], %%es\n\t"
-        "int %[vector]\n\t"
-        "pushw %%ds\n\t"
-        "popw %%es"
-        : "+a"(r.eax), "+b"(r.ebx), "+c"(r.ecx), "+d"(r.edx), "+S"(r.esi), "+D"(r.edi), "=@ccc"(carry)
-        : [es] "m"(es), [vector] "i"(vector)
-        : "memory");
-    r.carry = carry;
+// The offsets interrupt_call.S works with.
+static_assert(offsetof(CallRegisters, eax) == 0 && offsetof(CallRegisters, ebx) == 4 &&
+                  offsetof(CallRegisters, ecx) == 8 && offsetof(CallRegisters, edx) == 12 &&
+                  offsetof(CallRegisters, esi) == 16 && offsetof(CallRegisters, edi) == 20 &&
+                  offsetof(CallRegisters, es) == 24 && offsetof(CallRegisters, flags) == 26,
+              "CallRegisters no longer matches interrupt_call.S");
+
+}  // namespace dos
+
+extern "C" {
+void dosInterrupt13h(dos::CallRegisters* r);
+void dosInterrupt1Ah(dos::CallRegisters* r);
+void dosInterrupt21h(dos::CallRegisters* r);
 }
 
-inline void int13(CallRegisters& r) { interrupt<0x13>(r); }
-inline void int21(CallRegisters& r) { interrupt<0x21>(r); }
+namespace dos {
+
+const uint16_t carryFlag = 0x0001;
+
+// INT vector through the glove box, with the registers as loaded: ES:BX, DS:SI,
+// ES:DI, DS:DX.
+inline void callInterrupt(void (*entry)(CallRegisters*), CallRegisters& r) {
+    entry(&r);
+    r.carry = (r.flags & carryFlag) != 0;
+}
+
+inline void int13(CallRegisters& r) { callInterrupt(dosInterrupt13h, r); }
+inline void int1A(CallRegisters& r) { callInterrupt(dosInterrupt1Ah, r); }
+inline void int21(CallRegisters& r) { callInterrupt(dosInterrupt21h, r); }
 
 // The offset of a near pointer in the program's segment.
 inline uint16_t nearOffset(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
