@@ -1,19 +1,14 @@
 // readSectors and writeSectors: the standard functions in CHS mode, the extended
-// ones with a packet of the call's own in EBIOS mode, and the short-count warning.
+// ones with a packet of the call's own in EBIOS mode.
 #include "disk/sector_transfer.h"
-
-#include "disk/bios_disk.h"
-#include "support/console.h"
 
 namespace {
 
-// Writes the warning when the BIOS moved a different number of sectors than
-// asked; true when it moved fewer, so that the block is not taken as whole.
-bool warnOnCountMismatch(uint8_t asked, uint8_t moved, const char* movedLabel) {
-    if (moved == asked) return false;
-    consoleWrite("\r\n");
-    consoleWriteLine(Text("WARN! Need sectors = ").appendUnsigned(asked).append(movedLabel).appendUnsigned(moved));
-    return moved < asked;
+TransferResult fromChs(DiskResult bios, uint8_t count) { return TransferResult{bios.ok, bios.status, count}; }
+
+TransferResult fromPacket(DiskResult bios, uint8_t count, const DiskAddressPacket& packet) {
+    uint8_t moved = packet.blockCount();
+    return TransferResult{bios.ok && moved >= count, bios.status, moved};
 }
 
 }  // namespace
@@ -29,22 +24,18 @@ void buildPacket(DiskAddressPacket& packet, uint8_t count, TransferBuffer buffer
     lba.toBytes(packet.bytes + 8);
 }
 
-bool readSectors(uint8_t drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
-                 TransferBuffer buffer, bool useEbios, QuadSector lba) {
-    if (!useEbios) return biosReadChs(drive, cylinder, head, sector, count, buffer);
+TransferResult readSectors(BiosDriveNumber drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
+                           TransferBuffer buffer, bool useEbios, QuadSector lba) {
+    if (!useEbios) return fromChs(biosReadChs(drive, cylinder, head, sector, count, buffer), count);
     DiskAddressPacket packet;
     buildPacket(packet, count, buffer, lba);
-    bool result = biosReadExt(drive, packet);
-    bool shortTransfer = warnOnCountMismatch(count, packet.blockCount(), ", read sectors = ");
-    return result && !shortTransfer;
+    return fromPacket(biosReadExt(drive, packet), count, packet);
 }
 
-bool writeSectors(uint8_t drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
-                  TransferBuffer buffer, bool useEbios, QuadSector lba) {
-    if (!useEbios) return biosWriteChs(drive, cylinder, head, sector, count, buffer);
+TransferResult writeSectors(BiosDriveNumber drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
+                            TransferBuffer buffer, bool useEbios, QuadSector lba) {
+    if (!useEbios) return fromChs(biosWriteChs(drive, cylinder, head, sector, count, buffer), count);
     DiskAddressPacket packet;
     buildPacket(packet, count, buffer, lba);
-    bool result = biosWriteExt(drive, 0, packet);
-    bool shortTransfer = warnOnCountMismatch(count, packet.blockCount(), ", written sectors = ");
-    return result && !shortTransfer;
+    return fromPacket(biosWriteExt(drive, 0, packet), count, packet);
 }

@@ -4,23 +4,28 @@
 
 #include <stdint.h>
 
+#include "disk/bios_disk.h"
 #include "support/quad_sector.h"
 #include "support/transfer_buffer.h"
 
-// The 16-byte request block of the extended read and write.
-struct DiskAddressPacket {
-    uint8_t bytes[16];
-    uint8_t blockCount() const { return bytes[2]; }
+// What a block transfer came back with.
+struct TransferResult {
+    // The BIOS succeeded (carry clear) and moved no fewer sectors than asked:
+    // a block the BIOS calls done while moving fewer is not in the buffer.
+    bool ok;
+    DiskStatus status;
+    // The packet's count after an extended call; the count asked in CHS mode,
+    // where the BIOS reports none. The caller warns when it differs from the count.
+    uint8_t sectorsMoved;
 };
 
 // Builds a packet afresh: size 16, the count, the buffer's offset and segment, the lba.
 void buildPacket(DiskAddressPacket& packet, uint8_t count, TransferBuffer buffer, QuadSector lba);
 
-// Reads count sectors into the buffer; true on success, the status in lastDiskStatus.
-// A transfer the BIOS reports as successful while moving fewer sectors than asked
-// is a failure: the buffer does not hold the block.
-bool readSectors(uint8_t drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
-                 TransferBuffer buffer, bool useEbios, QuadSector lba);
-// Writes count sectors from the buffer; true on success, as for readSectors.
-bool writeSectors(uint8_t drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
-                  TransferBuffer buffer, bool useEbios, QuadSector lba);
+// Reads count sectors into the buffer: at cylinder/head/sector through function
+// 02h, or with useEbios at lba through 42h with a packet of the call's own.
+TransferResult readSectors(BiosDriveNumber drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
+                           TransferBuffer buffer, bool useEbios, QuadSector lba);
+// Writes count sectors from the buffer, through 03h or 43h (no verification by the BIOS).
+TransferResult writeSectors(BiosDriveNumber drive, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t count,
+                            TransferBuffer buffer, bool useEbios, QuadSector lba);

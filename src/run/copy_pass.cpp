@@ -37,9 +37,10 @@ void checkTranslation() {
     state.stdCheckHead = a.head;
     state.stdCheckSector = a.sector;
     if (state.stdCheckCylinder > 1023) return;
-    if (!biosReadChs(state.sourceDrive, state.stdCheckCylinder, state.stdCheckHead, state.stdCheckSector,
-                     state.transferSectors, state.stdCheckBuffer)) {
-        printDiskError(LeadIn::lineBreak, "ERROR: read disk status (std) = ");
+    DiskResult read = biosReadChs(state.sourceDrive, state.stdCheckCylinder, state.stdCheckHead,
+                                  state.stdCheckSector, state.transferSectors, state.stdCheckBuffer);
+    if (!read.ok) {
+        printDiskError(LeadIn::lineBreak, "ERROR: read disk status (std) = ", read.status);
         printFatalTermination();
         endRunEarly();
     }
@@ -58,13 +59,12 @@ void writeToTargets() {
         if (!slot.active) continue;
         updateElapsedText();
         printProgress(state.slotIndex, 'W');
-        if (writeSectors(slot.drive, state.curCylinder, state.curHead, state.curSector, state.transferSectors,
-                         state.readCacheBuffer, state.useEbios, state.currentLba))
-            continue;
-        printDiskError(LeadIn::alarm, "ERROR: write disk status = ");
+        TransferResult written = writeBlock(slot.drive, state.readCacheBuffer);
+        if (written.ok) continue;
+        printDiskError(LeadIn::alarm, "ERROR: write disk status = ", written.status);
         slot.active = false;
         slot.verify = false;
-        countOutTarget("Write error: ", diskStatusText(state.lastDiskStatus), "Sorry, no more good disks to copy.");
+        countOutTarget("Write error: ", diskStatusText(written.status), "Sorry, no more good disks to copy.");
     }
 }
 

@@ -4,37 +4,11 @@
 
 #include <stdint.h>
 
+#include "disk/bios_disk.h"
 #include "pc/runtime.h"
 #include "support/quad_sector.h"
 #include "support/text.h"
 #include "support/transfer_buffer.h"
-
-typedef uint8_t BiosDriveNumber;  // 80h + physical drive index 0..3
-typedef uint8_t DiskStatus;       // AH after a BIOS disk call; 0 = success
-
-const BiosDriveNumber noDrive = 0xFF;
-const BiosDriveNumber firstFixedDisk = 0x80;
-
-// The result block of INT 13h function 48h, in the EDD layout. The caller asks
-// for requestedSize bytes, but the block has room for more: some BIOSes ignore
-// the size field and write their whole EDD 3.0 table (66 bytes, some 74).
-struct EddParameters {
-    static const uint16_t requestedSize = 44;
-    static const uint16_t room = 80;
-    uint8_t bytes[room];
-
-    uint16_t word(uint16_t offset) const { return uint16_t(bytes[offset] | (bytes[offset + 1] << 8)); }
-    uint32_t dword(uint16_t offset) const { return uint32_t(word(offset)) | (uint32_t(word(offset + 2)) << 16); }
-
-    uint16_t bufferSize() const { return word(0); }
-    int32_t cylinders() const { return int32_t(dword(4)); }
-    int32_t heads() const { return int32_t(dword(8)); }
-    int32_t sectorsPerTrack() const { return int32_t(dword(12)); }
-    uint32_t totalSectorsLow() const { return dword(16); }
-    uint32_t totalSectorsHigh() const { return dword(20); }
-    uint64_t totalSectors() const { return uint64_t(totalSectorsLow()) | (uint64_t(totalSectorsHigh()) << 32); }
-    uint16_t bytesPerSector() const { return word(24); }
-};
 
 struct TargetSlot {
     BiosDriveNumber drive;  // noDrive, or 80h + the slot's index
@@ -74,7 +48,6 @@ struct CopyState {
     uint8_t elapsedHours, elapsedMinutes, elapsedSeconds;
     BiosDriveNumber sourceDrive;
     BiosDriveNumber candidateDrive;
-    DiskStatus lastDiskStatus;
     bool compareEqual;
     bool copying;
     bool verifying;

@@ -18,6 +18,11 @@ void takeTransferLength() {
     state.transferSectors = remaining < state.blockSectors ? uint8_t(remaining) : state.blockSectors;
 }
 
+void warnOnCountMismatch(const TransferResult& result, const char* movedLabel) {
+    if (result.sectorsMoved != state.transferSectors)
+        printCountMismatch(state.transferSectors, result.sectorsMoved, movedLabel);
+}
+
 }  // namespace
 
 bool beginPass() {
@@ -39,15 +44,28 @@ void setBlockAddress() {
     state.curSector = a.sector;
 }
 
+TransferResult readBlock(BiosDriveNumber drive, TransferBuffer buffer) {
+    TransferResult result = readSectors(drive, state.curCylinder, state.curHead, state.curSector,
+                                        state.transferSectors, buffer, state.useEbios, state.currentLba);
+    warnOnCountMismatch(result, ", read sectors = ");
+    return result;
+}
+
+TransferResult writeBlock(BiosDriveNumber drive, TransferBuffer buffer) {
+    TransferResult result = writeSectors(drive, state.curCylinder, state.curHead, state.curSector,
+                                         state.transferSectors, buffer, state.useEbios, state.currentLba);
+    warnOnCountMismatch(result, ", written sectors = ");
+    return result;
+}
+
 void readSourceBlock() {
     updateElapsedText();
     printProgress(sourceIndex(), 'R');
-    if (readSectors(state.sourceDrive, state.curCylinder, state.curHead, state.curSector, state.transferSectors,
-                    state.readCacheBuffer, state.useEbios, state.currentLba))
-        return;
-    printDiskError(LeadIn::lineBreak, "ERROR: read disk status = ");
+    TransferResult read = readBlock(state.sourceDrive, state.readCacheBuffer);
+    if (read.ok) return;
+    printDiskError(LeadIn::lineBreak, "ERROR: read disk status = ", read.status);
     printFatalTermination();
-    logDiskEvent("Read error: ", diskStatusText(state.lastDiskStatus));
+    logDiskEvent("Read error: ", diskStatusText(read.status));
     endRunEarly();
 }
 

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "disk/sector_transfer.h"
 #include "run/copy_state.h"
 
 // Zeroes the elapsed time, takes the first block's length and startTicks; false
@@ -11,6 +12,10 @@
 bool beginPass();
 // curCylinder, curHead, curSector of currentBlock in the run's addressing.
 void setBlockAddress();
+// The current block read from drive into buffer, or written from it, at the
+// pass's position; a count mismatch of an extended transfer writes its warning.
+TransferResult readBlock(BiosDriveNumber drive, TransferBuffer buffer);
+TransferResult writeBlock(BiosDriveNumber drive, TransferBuffer buffer);
 // The progress line and the read of the current block from the source into
 // readCacheBuffer; a failure ends the run.
 void readSourceBlock();

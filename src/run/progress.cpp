@@ -45,10 +45,14 @@ void printProgress(uint8_t drive, char letter) {
     consoleWrite(line);
 }
 
-void printDiskError(LeadIn leadIn, const char* prefix) {
-    uint8_t status = state.lastDiskStatus;
+void printDiskError(LeadIn leadIn, const char* prefix, DiskStatus status) {
     consoleWriteLine(Text(leadInText(leadIn)).append(prefix).appendUnsigned(status).append(" (")
                          .append(diskStatusText(status)).append(")"));
+}
+
+void printCountMismatch(uint8_t asked, uint8_t moved, const char* movedLabel) {
+    consoleWrite("\r\n");
+    consoleWriteLine(Text("WARN! Need sectors = ").appendUnsigned(asked).append(movedLabel).appendUnsigned(moved));
 }
 
 void printFatalTermination() { consoleWriteLine("\a\a\aFatal termination!"); }

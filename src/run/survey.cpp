@@ -1,9 +1,9 @@
-// The survey of the source drive: INT 13h 41h, 48h and 08h, the EBIOS choice
-// and the geometry lines.
+// The survey of the source drive: the EBIOS check, the extended and standard
+// drive parameters, the EBIOS choice and the geometry lines.
 #include "run/survey.h"
 
 #include "disk/status_text.h"
-#include "pc/machine.h"
+#include "disk/bios_disk.h"
 #include "pc/runtime.h"
 #include "run/copy_state.h"
 #include "run/dialogue.h"
@@ -23,16 +23,12 @@ void askSourceDrive() {
 }
 
 void checkEbiosPresence() {
-    pc::Registers regs;
-    regs.bx = 0x55AA;
-    regs.setAh(0x41);
-    regs.setDl(state.sourceDrive);
-    pc::machine().int13(regs);
-    if (regs.carry || regs.bx != 0xAA55) return;
-    state.ebiosApiBitmap = regs.cx;
-    state.ebiosMajorVersion = regs.ah();
-    state.ebiosExtVersion = regs.dh();
-    if (regs.cx & 1) state.useEbios = true;
+    EbiosPresence found = biosCheckExtensions(state.sourceDrive);
+    if (!found.present) return;
+    state.ebiosApiBitmap = found.apiBitmap;
+    state.ebiosMajorVersion = found.majorVersion;
+    state.ebiosExtVersion = found.extVersion;
+    if (found.apiBitmap & 1) state.useEbios = true;
 }
 
 const char* versionLine(uint8_t major) {
@@ -60,44 +56,28 @@ void writeEbiosReport() {
     }
 }
 
-[[noreturn]] void failWithStatus(const char* lead, uint8_t exitCode) {
-    uint8_t status = state.lastDiskStatus;
+[[noreturn]] void failWithStatus(const char* lead, DiskStatus status, uint8_t exitCode) {
     consoleWriteLine(Text(lead).appendUnsigned(status).append(" (").append(diskStatusText(status)).append(")"));
     rt::halt(exitCode);
 }
 
 void readExtendedParameters() {
-    EddParameters& edd = state.eddParams;
-    for (uint8_t& b : edd.bytes) b = 0;
-    edd.bytes[0] = EddParameters::requestedSize;
-    state.lastDiskStatus = 0;
-    pc::Registers regs;
-    regs.setAh(0x48);
-    regs.setDl(state.sourceDrive);
-    regs.dsSi = edd.bytes;
-    pc::machine().int13(regs);
-    if (regs.carry) state.lastDiskStatus = regs.ah();
-    if (state.lastDiskStatus != 0) failWithStatus("ERROR: EDP disk status = ", 7);
-    consoleWriteLine(Text("EBIOS: returned EDP buffer size = $").append(hexWord(edd.bufferSize())).append(" bytes."));
+    DiskStatus status = biosGetEddParameters(state.sourceDrive, state.eddParams);
+    if (status != 0) failWithStatus("ERROR: EDP disk status = ", status, 7);
+    consoleWriteLine(Text("EBIOS: returned EDP buffer size = $").append(hexWord(state.eddParams.bufferSize())).append(" bytes."));
 }
 
 void readStandardParameters() {
-    pc::Registers regs;
-    regs.setAh(0x08);
-    regs.setDl(state.sourceDrive);
-    regs.cx = 0;
-    pc::machine().int13(regs);
-    state.lastDiskStatus = regs.ah();
-    if (!regs.carry) {
-        state.driveCount = regs.dl();
-        state.stdHeads = uint8_t(regs.dh() + 1);
-        state.stdSectorsPerTrack = uint8_t(regs.cl() & 0x3F);
-        uint16_t highestCylinder = uint16_t(regs.ch() | ((regs.cl() & 0xC0) << 2));
+    DriveParameters answer = biosGetDriveParameters(state.sourceDrive);
+    if (answer.answered) {
+        state.driveCount = answer.driveCount;
+        state.stdHeads = uint8_t(answer.highestHead + 1);
+        state.stdSectorsPerTrack = answer.sectorsPerTrack;
         // The highest cylinder plus 2, not plus 1, capped at 1023.
-        uint16_t cylinders = uint16_t(highestCylinder + 2);
+        uint16_t cylinders = uint16_t(answer.highestCylinder + 2);
         state.stdCylinders = cylinders >= 1023 ? 1023 : cylinders;
     }
-    if (state.lastDiskStatus != 0) failWithStatus("ERROR: disk status = ", 5);
+    if (answer.status != 0) failWithStatus("ERROR: disk status = ", answer.status, 5);
 }
 
 void chooseAddressing() {

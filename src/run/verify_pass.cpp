@@ -19,11 +19,11 @@ void verifyTargets() {
         updateElapsedText();
         printProgress(state.slotIndex, 'R');
         state.currentVerifyBuffer = slot.verifyBuffer;
-        if (!readSectors(slot.drive, state.curCylinder, state.curHead, state.curSector, state.transferSectors,
-                         state.currentVerifyBuffer, state.useEbios, state.currentLba)) {
-            printDiskError(LeadIn::alarm, "ERROR: verify disk status (read) = ");
+        TransferResult read = readBlock(slot.drive, state.currentVerifyBuffer);
+        if (!read.ok) {
+            printDiskError(LeadIn::alarm, "ERROR: verify disk status (read) = ", read.status);
             slot.verify = false;
-            countOutTarget("Read error: ", diskStatusText(state.lastDiskStatus), sorryLine);
+            countOutTarget("Read error: ", diskStatusText(read.status), sorryLine);
             continue;
         }
         state.compareEqual = firstDifferenceFromSource(state.currentVerifyBuffer) == blockWords();

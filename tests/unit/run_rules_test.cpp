@@ -5,6 +5,7 @@
 #include "fake_machine.h"
 #include "run/copy_pass.h"
 #include "run/copy_state.h"
+#include "run/pass_steps.h"
 #include "run/survey.h"
 
 TEST(Survey, StandardGeometryFromFunction08h) {
@@ -128,4 +129,36 @@ TEST(TranslationCheck, MismatchOffsetOfTheLastWord) {
               std::string::npos)
         << m.console;
     for (const BiosCall& call : m.calls) EXPECT_NE(call.in.ah(), 0x43);  // nothing written
+}
+
+// An extended transfer whose packet comes back with another count writes the
+// warning below the progress line; fewer sectors than asked fail the block.
+TEST(BlockTransfer, CountMismatchWarnsAndFewerSectorsIsAFailure) {
+    struct Case {
+        bool write;
+        uint8_t moved;
+        bool carry;
+        bool ok;
+        const char* console;
+    } cases[] = {
+        {false, 126, false, true, ""},
+        {false, 100, false, false, "\r\nWARN! Need sectors = 126, read sectors = 100\r\n"},
+        {true, 100, false, false, "\r\nWARN! Need sectors = 126, written sectors = 100\r\n"},
+        {false, 127, false, true, "\r\nWARN! Need sectors = 126, read sectors = 127\r\n"},
+        {false, 0, true, false, "\r\nWARN! Need sectors = 126, read sectors = 0\r\n"},
+    };
+    for (const Case& c : cases) {
+        FakeMachine m;
+        state.useEbios = true;
+        state.transferSectors = 126;
+        m.bios = [&](pc::Registers& r) {
+            r.dsSi[2] = c.moved;
+            r.setAh(c.carry ? 0x10 : 0);
+            r.carry = c.carry;
+        };
+        TransferBuffer buffer{0x2000, 0};
+        TransferResult result = c.write ? writeBlock(0x81, buffer) : readBlock(0x80, buffer);
+        EXPECT_EQ(result.ok, c.ok) << int(c.moved);
+        EXPECT_EQ(m.console, c.console);
+    }
 }
