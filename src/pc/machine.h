@@ -68,6 +68,9 @@ public:
     virtual uint16_t createFile(const char* name, uint16_t& handle) = 0;
     virtual uint16_t writeFile(uint16_t handle, const char* data, uint16_t length) = 0;
     virtual uint16_t closeFile(uint16_t handle) = 0;
+    // Has DOS write out the file system sectors it holds in its buffers (INT 21h
+    // 0Dh), so that none of them reaches a disk after the passes wrote it.
+    virtual void flushDosBuffers() = 0;
 
     // DOS direct console output (INT 21h 06h) of one character.
     virtual void directConsoleOutput(char c) = 0;

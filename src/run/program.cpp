@@ -3,6 +3,7 @@
 #include "run/program.h"
 
 #include "fatal/error_reporter.h"
+#include "pc/machine.h"
 #include "pc/runtime.h"
 #include "run/copy_pass.h"
 #include "run/copy_state.h"
@@ -41,5 +42,6 @@ void runVantrel() {
     resetTargets();
     surveySourceDrive();
     planCopy();
+    pc::machine().flushDosBuffers();
     runCopyPass();
 }

@@ -2,6 +2,7 @@
 // refused release only warns.
 #include "run/shutdown.h"
 
+#include "pc/machine.h"
 #include "pc/runtime.h"
 #include "run/copy_state.h"
 #include "support/console.h"
@@ -23,7 +24,10 @@ __attribute__((noinline)) void closeLogFile() {
 
 void shutdownFrom(ShutdownStep step) {
     if (step == ShutdownStep::closeLog) {
-        if (state.logOpen) closeLogFile();
+        if (state.logOpen) {
+            closeLogFile();
+            pc::machine().flushDosBuffers();
+        }
         for (TargetSlot& slot : state.targets)
             if (!slot.verifyBuffer.isNil())
                 release(slot.verifyBuffer, "Free memory (64 KB) for verifying buffer.",

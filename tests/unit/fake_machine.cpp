@@ -84,7 +84,12 @@ uint16_t FakeMachine::writeFile(uint16_t handle, const char* data, uint16_t leng
     return 0;
 }
 
-uint16_t FakeMachine::closeFile(uint16_t) { return 0; }
+uint16_t FakeMachine::closeFile(uint16_t) {
+    dosEvents.push_back("close");
+    return 0;
+}
+
+void FakeMachine::flushDosBuffers() { dosEvents.push_back("flush after " + std::to_string(calls.size()) + " BIOS calls"); }
 
 void FakeMachine::directConsoleOutput(char c) { report.push_back(c); }
 

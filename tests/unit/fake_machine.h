@@ -39,6 +39,8 @@ public:
     uint16_t consoleError = 0;             // error code of every console write when not 0
     uint16_t fileWriteError = 0;           // error code of every file write when not 0
     std::map<std::string, std::string> files;
+    // "close" for each file closed, "flush after N BIOS calls" for each DOS buffer flush.
+    std::vector<std::string> dosEvents;
 
     uint8_t* block(uint16_t segment);
 
@@ -53,6 +55,7 @@ public:
     uint16_t createFile(const char* name, uint16_t& handle) override;
     uint16_t writeFile(uint16_t handle, const char* data, uint16_t length) override;
     uint16_t closeFile(uint16_t handle) override;
+    void flushDosBuffers() override;
     void directConsoleOutput(char c) override;
     void codeAddress(const void* address, uint16_t& segment, uint16_t& offset) override;
     [[noreturn]] void endProcess(uint8_t status) override;

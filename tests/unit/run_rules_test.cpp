@@ -6,6 +6,7 @@
 #include "run/copy_pass.h"
 #include "run/copy_state.h"
 #include "run/pass_steps.h"
+#include "run/program.h"
 #include "run/survey.h"
 
 TEST(Survey, StandardGeometryFromFunction08h) {
@@ -161,4 +162,32 @@ TEST(BlockTransfer, CountMismatchWarnsAndFewerSectorsIsAFailure) {
         EXPECT_EQ(result.ok, c.ok) << int(c.moved);
         EXPECT_EQ(m.console, c.console);
     }
+}
+
+// DOS writes out its buffers before the first sector is copied and again once
+// the log is closed, so that none of its own sectors lands on a disk later.
+TEST(Run, DosBuffersFlushedBeforeTheCopyAndAfterTheLog) {
+    FakeMachine m;
+    m.input = "\n0\nN\nY\n\nN\nrun.log\n\n";
+    m.bios = [](pc::Registers& r) {
+        r.carry = false;
+        if (r.ah() == 0x08) {  // 2 cylinders, 1 head, 2 sectors, 2 drives
+            r.cx = 0x0002;
+            r.dx = 0x0002;
+            r.setAh(0);
+            return;
+        }
+        if (r.ah() == 0x02 || r.ah() == 0x03) {
+            r.setAh(0);
+            return;
+        }
+        r.setAh(0x01);
+        r.carry = true;
+    };
+    EXPECT_EQ(runToEnd([] { runVantrel(); }), 0);
+    std::vector<std::string> expected = {"flush after 2 BIOS calls", "close",
+                                         "flush after " + std::to_string(m.calls.size()) + " BIOS calls"};
+    EXPECT_EQ(m.dosEvents, expected);
+    EXPECT_GT(m.calls.size(), 2u);
+    EXPECT_NE(m.files["run.log"], "");
 }

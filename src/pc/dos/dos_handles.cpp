@@ -64,6 +64,12 @@ uint16_t DosMachine::closeFile(uint16_t handle) {
     return r.carry ? r.ax() : 0;
 }
 
+void DosMachine::flushDosBuffers() {
+    CallRegisters r;
+    r.eax = 0x0D00;
+    int21(r);
+}
+
 void DosMachine::directConsoleOutput(char c) {
     CallRegisters r;
     r.eax = 0x0600;

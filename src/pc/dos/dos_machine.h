@@ -27,6 +27,7 @@ public:
     uint16_t createFile(const char* name, uint16_t& handle) override;
     uint16_t writeFile(uint16_t handle, const char* data, uint16_t length) override;
     uint16_t closeFile(uint16_t handle) override;
+    void flushDosBuffers() override;
     void directConsoleOutput(char c) override;
     void codeAddress(const void* address, uint16_t& segment, uint16_t& offset) override;
     [[noreturn]] void endProcess(uint8_t status) override;

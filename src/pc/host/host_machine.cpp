@@ -81,6 +81,9 @@ uint16_t HostMachine::writeFile(uint16_t handle, const char* data, uint16_t leng
 
 uint16_t HostMachine::closeFile(uint16_t handle) { return closeHandle(handle); }
 
+// The host keeps no file system buffers of its own, and the log is never a disk.
+void HostMachine::flushDosBuffers() {}
+
 void HostMachine::directConsoleOutput(char c) { console.put(c); }
 
 void HostMachine::codeAddress(const void* address, uint16_t& segment, uint16_t& offset) {
