@@ -11,11 +11,12 @@
 #include "run/plan_dialogue.h"
 #include "run/survey.h"
 #include "support/console.h"
+#include "version.h"
 
 namespace {
 
 void writeBanner() {
-    consoleWriteLine("Vantrel v0.7b  sector by sector hard disk copier through the BIOS disk services");
+    consoleWriteLine("Vantrel v" VANTREL_VERSION "  sector by sector hard disk copier through the BIOS disk services");
     consoleWriteLine("Copies one physical drive onto up to three others and can verify the copies.");
     consoleWriteLine("Every sector of each target drive is overwritten: check the drive numbers twice.");
 }

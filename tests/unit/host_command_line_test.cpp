@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST_F(HostCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(help.err, "");
     hosttest::SetUp version = hosttest::setUp({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "vantrel 0.7b\n");
+    // The name and version, then one line of features, each + or - and its name.
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("vantrel 0\\.7b\nFeatures: [+-]nbd\n"))) << version.out;
 }
 
 TEST_F(HostCommandLine, WritesOneLinePerDrive) {

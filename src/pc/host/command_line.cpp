@@ -4,11 +4,22 @@
 #include "pc/host/dos_memory.h"
 #include "pc/host/option_numbers.h"
 #include "pc/host/tick_clock.h"
+#include "version.h"
 
 namespace host {
 
 const char usageLine[] = "usage: vantrel [OPTION]... DISK [DISK [DISK [DISK]]]";
-const char versionLine[] = "vantrel 0.7b";
+
+// The features this build has, each with + when it is compiled in, - when not.
+#if defined(VANTREL_HAVE_NBD) && VANTREL_HAVE_NBD
+#define VANTREL_FEATURE_NBD "+nbd"
+#else
+#define VANTREL_FEATURE_NBD "-nbd"
+#endif
+
+const char versionText[] =
+    "vantrel " VANTREL_VERSION "\n"
+    "Features: " VANTREL_FEATURE_NBD "\n";
 
 const char* helpText() {
     return "usage: vantrel [OPTION]... DISK [DISK [DISK [DISK]]]\n"

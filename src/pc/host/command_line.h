@@ -38,7 +38,8 @@ bool parseCommandLine(const std::vector<std::string>& args, HostOptions& options
                       std::string& error);
 
 extern const char usageLine[];
-extern const char versionLine[];
+// The --version text: the name and version, then the features of this build.
+extern const char versionText[];
 // The --help text: the usage line and one line per option.
 const char* helpText();
 

@@ -27,7 +27,7 @@ int setUpHost(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
     if (action == CommandAction::version) {
-        out << versionLine << '\n';
+        out << versionText;
         return 0;
     }
 
