@@ -161,8 +161,10 @@ cases=(
   "input_ends_at_target|17/4/86|-|\n0\nN\n"
 )
 
+# dialogue_case NAME GEOMETRY COPY ANSWERS [FLOPPY]: with FLOPPY, the program
+# runs as A:\VANTREL.COM from that floppy image instead of from C:.
 dialogue_case() {
-  local name=$1 geometry=$2 copy=$3 answers=$4
+  local name=$1 geometry=$2 copy=$3 answers=$4 floppy=${5:-}
   local spt heads cyls
   IFS=/ read -r spt heads cyls <<< "$geometry"
   local sectors=$(((cyls + 1) * heads * spt))
@@ -173,8 +175,13 @@ dialogue_case() {
     blank_image "$dir/$side/DST.IMG" "$sectors"
     printf "$answers" > "$dir/$side/ANSWERS.TXT"
   done
-  cp "$com" "$dir/dos/VANTREL.COM"
-  run_dosbox "$dir/dos" "$spt" "$heads" "$cyls" VANTREL.COM
+  if [ -n "$floppy" ]; then
+    cp "$floppy" "$dir/dos/FLOPPY.IMG"
+    run_dosbox "$dir/dos" "$spt" "$heads" "$cyls" 'A:\VANTREL.COM' 'imgmount a c:\FLOPPY.IMG -t floppy > NUL'
+  else
+    cp "$com" "$dir/dos/VANTREL.COM"
+    run_dosbox "$dir/dos" "$spt" "$heads" "$cyls" VANTREL.COM
+  fi
   local host_geometry="$((cyls + 1))/$heads/$spt"
   (cd "$dir/host" && "$host" --no-ebios --clock=1000:0 --geometry=0:$host_geometry --geometry=1:$host_geometry \
     SRC.IMG DST.IMG < ANSWERS.TXT > OUT.TXT 2> drives.txt; echo $? > RC.TXT)
@@ -225,6 +232,13 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r name geometry copy answers <<< "$entry"
   dialogue_case "$name" "$geometry" "$copy" "$answers"
 done
+# The floppy image the build makes beside VANTREL.COM, run from drive A:.
+floppy=$(dirname "$com")/vantrel-dos.img
+if [ -f "$floppy" ]; then
+  dialogue_case copy_verify_from_floppy 17/4/86 "0>1" '\n0\nN\nY\n\nY\n\n\n' "$floppy"
+else
+  echo "skipped copy_verify_from_floppy: no $floppy (the build makes it with dosfstools and mtools)"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
