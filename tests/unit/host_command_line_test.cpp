@@ -49,9 +49,16 @@ TEST_F(HostCommandLine, RefusesWithOneLineAndTheUsage) {
         {{"--geometry=1:1/1/1", "@a"}, 64, "--geometry=1:1/1/1: there is no drive 1"},
         {{"--sector-size=2:512", "@a", "@b"}, 64, "--sector-size=2:512: there is no drive 2"},
         {{"--sector-size=0:65536", "@a"}, 64, "--sector-size=0:65536: the bytes per sector must be 0..65535"},
-        {{"--ebios=123/0001", "@a"}, 64, "--ebios=123/0001: expected VV/BBBB in hex"},
-        {{"--ebios=21/1G", "@a"}, 64, "--ebios=21/1G: expected VV/BBBB in hex"},
-        {{"--ebios=21", "@a"}, 64, "--ebios=21: expected VV/BBBB in hex"},
+        {{"--ebios=123/0001", "@a"}, 64, "--ebios=123/0001: expected VV/BBBB[/SS] in hex"},
+        {{"--ebios=21/1G", "@a"}, 64, "--ebios=21/1G: expected VV/BBBB[/SS] in hex"},
+        {{"--ebios=21", "@a"}, 64, "--ebios=21: expected VV/BBBB[/SS] in hex"},
+        {{"--ebios=01/0001/", "@a"}, 64, "--ebios=01/0001/: function 48h fills 1A or 1E bytes"},
+        {{"--ebios=01/0001/42", "@a"}, 64, "--ebios=01/0001/42: function 48h fills 1A or 1E bytes"},
+        {{"--ebios=01/0001/1E/1", "@a"}, 64, "--ebios=01/0001/1E/1: expected VV/BBBB[/SS] in hex"},
+        {{"--edd-geometry=0:0/63", "@a"}, 64, "--edd-geometry=0:0/63: heads must be 1..255"},
+        {{"--edd-geometry=0:16/64", "@a"}, 64, "--edd-geometry=0:16/64: sectors per track must be 1..63"},
+        {{"--edd-geometry=0:16", "@a"}, 64, "--edd-geometry=0:16: expected N:H/S"},
+        {{"--edd-geometry=4:16/63", "@a"}, 64, "--edd-geometry=4:16/63: the drive must be 0..3"},
         {{"--memory=15", "@a"}, 64, "--memory=15: the number of blocks must be 0..14"},
         {{"--memory=-1", "@a"}, 64, "--memory=-1: the number of blocks must be 0..14"},
         {{"--clock=1573040:1", "@a"}, 64, "--clock=1573040:1: expected START:STEP, each 0..1573039"},
@@ -157,6 +164,17 @@ TEST_F(HostCommandLine, SetsUpThePcTheOptionsDescribe) {
 
     ASSERT_TRUE(host::parseCommandLine({"--ebios=30/0007", "--no-ebios", "x"}, o, action, error));
     EXPECT_FALSE(o.extensions);
+
+    host::HostOptions edd;
+    ASSERT_TRUE(host::parseCommandLine({"--ebios=01/0001/1E", "--edd-geometry=2:255/1", "a", "b", "c"}, edd, action,
+                                       error))
+        << error;
+    EXPECT_EQ(edd.ebiosVersion, 0x01);
+    EXPECT_EQ(edd.eddResultSize, 0x1E);
+    ASSERT_TRUE(edd.eddGeometry[2]);
+    EXPECT_EQ(edd.eddGeometry[2]->heads, 255u);
+    EXPECT_EQ(edd.eddGeometry[2]->sectors, 1u);
+    EXPECT_FALSE(edd.eddGeometry[0]);
 }
 
 }  // namespace

@@ -28,8 +28,12 @@ const char* helpText() {
            "\n"
            "  --geometry=N:C/H/S       standard geometry of drive N (C 1..1024, H 0..256, S 0..63)\n"
            "  --no-ebios               the BIOS has no INT 13h extensions\n"
-           "  --ebios=VV/BBBB          extensions version and API bitmap in hex (default 21/0001)\n"
+           "  --ebios=VV/BBBB[/SS]     extensions version and API bitmap in hex (default 21/0001),\n"
+           "                           and the bytes function 48h fills: 1A, or 1E with the\n"
+           "                           device table pointer (default 1E from version 30 on)\n"
            "  --sector-size=N:BYTES    bytes per sector that function 48h reports for drive N\n"
+           "  --edd-geometry=N:H/S     heads (1..255) and sectors per track (1..63) that\n"
+           "                           function 48h reports for drive N (default 16/63)\n"
            "  --fault=N:OP:FIRST[-LAST]:STATUS\n"
            "                           transfers on drive N touching sectors FIRST..LAST fail\n"
            "                           with STATUS (decimal or 0x hex), or come back short or\n"
@@ -96,13 +100,30 @@ struct Parser {
     }
 
     bool ebios(const Option& o) {
-        std::string vv, bbbb;
-        uint64_t version, bitmap;
-        if (!splitAt(o.value, '/', vv, bbbb) || !parseHex(vv, 2, version) || !parseHex(bbbb, 4, bitmap))
-            return fail(o, "expected VV/BBBB in hex");
+        std::string vv, rest, bbbb, ss;
+        uint64_t version, bitmap, size = 0;
+        if (!splitAt(o.value, '/', vv, rest)) return fail(o, "expected VV/BBBB[/SS] in hex");
+        if (!splitAt(rest, '/', bbbb, ss)) bbbb = rest;
+        if (!parseHex(vv, 2, version) || !parseHex(bbbb, 4, bitmap) || (!ss.empty() && !parseHex(ss, 2, size)))
+            return fail(o, "expected VV/BBBB[/SS] in hex");
+        if (rest.find('/') != std::string::npos && size != 0x1A && size != 0x1E)
+            return fail(o, "function 48h fills 1A or 1E bytes");
         options.extensions = true;
         options.ebiosVersion = uint8_t(version);
         options.ebiosApiBitmap = uint16_t(bitmap);
+        options.eddResultSize = uint8_t(size);
+        return true;
+    }
+
+    bool eddGeometry(const Option& o) {
+        std::string drive, hs, h, s;
+        if (!splitAt(o.value, ':', drive, hs) || !splitAt(hs, '/', h, s)) return fail(o, "expected N:H/S");
+        uint8_t n = 0;
+        if (!driveNumber(o, drive, n)) return false;
+        uint64_t heads, sectors;
+        if (!parseDecimal(h, 255, heads) || heads == 0) return fail(o, "heads must be 1..255");
+        if (!parseDecimal(s, 63, sectors) || sectors == 0) return fail(o, "sectors per track must be 1..63");
+        options.eddGeometry[n] = EddShape{uint32_t(heads), uint32_t(sectors)};
         return true;
     }
 
@@ -152,7 +173,8 @@ struct Parser {
             const char* name;
             Handler handler;  // null: a flag without a value
         } known[] = {{"--geometry", &Parser::geometry}, {"--ebios", &Parser::ebios},
-                      {"--sector-size", &Parser::sectorSize}, {"--fault", &Parser::fault},
+                      {"--sector-size", &Parser::sectorSize}, {"--edd-geometry", &Parser::eddGeometry},
+                      {"--fault", &Parser::fault},
                       {"--memory", &Parser::memory}, {"--clock", &Parser::clock},
                       {"--no-ebios", nullptr}, {"--refuse-free", nullptr},
                       {"--help", nullptr}, {"--version", nullptr}};

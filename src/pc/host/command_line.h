@@ -14,14 +14,22 @@ namespace host {
 
 const unsigned maxDisks = 4;
 
+// The heads and sectors per track that function 48h reports.
+struct EddShape {
+    uint32_t heads;
+    uint32_t sectors;
+};
+
 // The stand-in PC as the command line sets it up.
 struct HostOptions {
     std::vector<std::string> disks;                 // 1..4 paths, drive 0 first
     std::optional<ChsGeometry> geometry[maxDisks];  // --geometry, else the standard one
     std::optional<uint16_t> sectorSize[maxDisks];   // --sector-size, else the disk's own
+    std::optional<EddShape> eddGeometry[maxDisks];  // --edd-geometry, else 16 heads of 63 sectors
     bool extensions = true;                         // false with --no-ebios
     uint8_t ebiosVersion = 0x21;
     uint16_t ebiosApiBitmap = 0x0001;
+    uint8_t eddResultSize = 0;  // bytes function 48h fills, 0: as the version has it
     std::vector<Fault> faults;
     uint32_t memoryBlocks = 8;
     bool refuseFree = false;

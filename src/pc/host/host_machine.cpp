@@ -17,6 +17,7 @@ ExtensionsSetup extensionsOf(const HostOptions& options) {
     setup.present = options.extensions;
     setup.majorVersion = options.ebiosVersion;
     setup.apiBitmap = options.ebiosApiBitmap;
+    setup.eddResultSize = options.eddResultSize;
     return setup;
 }
 
@@ -47,6 +48,10 @@ std::vector<BiosDrive> HostMachine::makeDrives(const HostOptions& options,
         d.geometry = i < maxDisks && options.geometry[i] ? *options.geometry[i] : standardGeometry(disks[i]->sectors());
         d.bytesPerSector =
             i < maxDisks && options.sectorSize[i] ? *options.sectorSize[i] : disks[i]->logicalSectorSize();
+        if (i < maxDisks && options.eddGeometry[i]) {
+            d.eddHeads = options.eddGeometry[i]->heads;
+            d.eddSectors = options.eddGeometry[i]->sectors;
+        }
         drives.push_back(d);
     }
     return drives;

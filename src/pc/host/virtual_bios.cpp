@@ -153,15 +153,18 @@ VirtualBios::Outcome VirtualBios::extendedParameters(pc::Registers& regs, uint8_
     if (result == nullptr) return fail(statusInvalidCommand);
     uint16_t offered = word(result);
     if (offered < eddSizeV2) return fail(statusInvalidCommand);
-    bool v3 = extensions.majorVersion >= eddV3Version && offered >= eddSizeV3;
+    uint16_t wanted = extensions.eddResultSize != 0 ? extensions.eddResultSize
+                      : extensions.majorVersion >= eddV3Version ? eddSizeV3
+                                                                : eddSizeV2;
+    bool v3 = wanted == eddSizeV3 && offered >= eddSizeV3;
     const BiosDrive& d = drives[drive];
     uint64_t sectors = d.disk->sectors();
-    uint64_t cylinders = sectors / (16 * 63);
+    uint64_t cylinders = sectors / (d.eddHeads * d.eddSectors);
     putWord(result, v3 ? eddSizeV3 : eddSizeV2);
     putWord(result + 2, 0);  // information flags
     putDword(result + 4, uint32_t(cylinders < 16383 ? cylinders : 16383));
-    putDword(result + 8, 16);
-    putDword(result + 12, 63);
+    putDword(result + 8, d.eddHeads);
+    putDword(result + 12, d.eddSectors);
     putQword(result + 16, sectors);
     putWord(result + 24, d.bytesPerSector);
     if (v3) putDword(result + 26, 0xFFFFFFFF);  // no device parameter table

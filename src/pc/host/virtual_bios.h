@@ -25,6 +25,8 @@ struct BiosDrive {
     DiskMedium* disk;
     ChsGeometry geometry;     // of the standard functions
     uint16_t bytesPerSector;  // what function 48h reports
+    uint32_t eddHeads = 16;   // and the heads and sectors per track it reports
+    uint32_t eddSectors = 63;
 };
 
 // What the extensions installation check (41h) finds.
@@ -32,6 +34,7 @@ struct ExtensionsSetup {
     bool present = true;
     uint8_t majorVersion = 0x21;
     uint16_t apiBitmap = 0x0001;
+    uint8_t eddResultSize = 0;  // bytes 48h fills, 0: as the version has it
 };
 
 class VirtualBios {
