@@ -6,14 +6,8 @@
 set -uo pipefail
 vantrel=$1
 page=$2
-
-if ! command -v groff >/dev/null; then
-  echo "SKIPPED: groff is not installed (scripts/test installs Debian's package when it can)"
-  exit 77
-fi
-
-problems=0
-problem() { problems=$((problems + 1)); echo "FAIL: $*"; }
+. "$(dirname "$0")/../packaging/helpers.sh"
+need_tools groff groff
 
 # groff -ww warns of everything it can; -z renders to nothing.
 warnings=$(groff -ww -z -man -Tutf8 "$page" 2>&1)
@@ -48,7 +42,4 @@ for name in $(comm -13 <(echo "$help_names") <(echo "$page_names")); do
   problem "the page names $name, which --help does not know"
 done
 
-if [ "$problems" -eq 0 ]; then
-  echo "ok: $(wc -l <<< "$options") options of --help in the page, no warnings"
-fi
-[ "$problems" -eq 0 ]
+finish "$(wc -l <<< "$options") options of --help in the page, no warnings"

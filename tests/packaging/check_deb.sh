@@ -9,18 +9,8 @@ set -uo pipefail
 source_dir=$1
 version=$2
 debian_version=$3
-
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags; do
-  if ! command -v $tool >/dev/null; then
-    echo "SKIPPED: $tool is not installed (dpkg-dev, cmake; scripts/test installs them)"
-    exit 77
-  fi
-done
-
-problems=0
-problem() { problems=$((problems + 1)); echo "FAIL: $*"; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/helpers.sh"
+need_tools "dpkg-dev, cmake" cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags
 
 VANTREL_PACKAGE_JOBS=4 "$source_dir/scripts/package" "$work/build" > "$work/package.txt" ||
   { cat "$work/package.txt"; echo "FAIL: scripts/package failed"; exit 1; }
@@ -111,5 +101,4 @@ else
   echo "lintian is not installed: the package is not checked by it (scripts/test installs it)"
 fi
 
-[ "$problems" -eq 0 ] && echo "ok: $(basename "$deb")"
-[ "$problems" -eq 0 ]
+finish "$(basename "$deb")"

@@ -4,23 +4,12 @@
 # text (CR LF line ends, printable ASCII, lines that fit 80 columns).
 # Usage: check_floppy.sh IMAGE VANTREL.COM README.TXT
 set -uo pipefail
-PATH=$PATH:/usr/sbin:/sbin
 image=$1
 program=$2
 readme=$3
+. "$(dirname "$0")/helpers.sh"
+need_tools "mtools, dosfstools" mcopy mdir fsck.fat
 export MTOOLS_SKIP_CHECK=1
-
-for tool in mcopy mdir fsck.fat; do
-  if ! command -v $tool >/dev/null; then
-    echo "SKIPPED: $tool is not installed (mtools, dosfstools; scripts/test installs them)"
-    exit 77
-  fi
-done
-
-problems=0
-problem() { problems=$((problems + 1)); echo "FAIL: $*"; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 [ "$(stat -c %s "$image")" = 1474560 ] || problem "the image holds $(stat -c %s "$image") bytes, not 1474560"
 # The boot sector: 512 bytes a sector, 2880 sectors, media F0h, 18 sectors a
@@ -49,5 +38,4 @@ awk '{ sub(/\r$/, "") } length > 79 { print FNR; bad = 1 } END { exit bad }' "$r
   problem "README.TXT lines longer than 79 characters: $(tr '\n' ' ' < "$work/long.txt")"
 grep -q '@' "$readme" && problem "README.TXT has a word left unfilled: $(grep -o '@[A-Z_]*@' "$readme" | head -1)"
 
-[ "$problems" -eq 0 ] && echo "ok: vantrel-dos.img holds VANTREL.COM and README.TXT"
-[ "$problems" -eq 0 ]
+finish "vantrel-dos.img holds VANTREL.COM and README.TXT"
