@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as scripts/package builds it: its fields (the version the
 # program's own, the dependencies those dpkg-shlibdeps computes from the
-# binary), its files and their modes, the programs it installs into a scratch
-# root working there, and lintian's findings: errors fail, warnings must be
-# named in the README's packaging note.
+# binary), its files and their modes, the program it installs working in a
+# scratch root, dpkg installing and removing it, and lintian's findings: errors
+# fail, warnings must be named in the README's packaging note.
 # Usage: check_deb.sh SOURCE_DIR PROGRAM_VERSION DEBIAN_VERSION
 set -uo pipefail
 source_dir=$1
 version=$2
 debian_version=$3
 . "$(dirname "$0")/helpers.sh"
-need_tools "dpkg-dev, cmake" cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags
+need_tools "cmake, dpkg-dev, dosfstools, mtools" cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags mkfs.fat mcopy
 
 VANTREL_PACKAGE_JOBS=4 "$source_dir/scripts/package" "$work/build" > "$work/package.txt" ||
   { cat "$work/package.txt"; echo "FAIL: scripts/package failed"; exit 1; }
@@ -78,14 +78,27 @@ cmp -s <(gzip -dc "$root/usr/share/man/man1/vantrel.1.gz") "$source_dir/doc/vant
   problem "the installed manual page is not doc/vantrel.1"
 cmp -s "$root/usr/share/vantrel/VANTREL.COM" "$work/build/VANTREL.COM" || problem "VANTREL.COM is not the build's"
 cmp -s "$root/usr/share/vantrel/vantrel-dos.img" "$work/build/vantrel-dos.img" || problem "the floppy image is not the build's"
-if command -v mcopy >/dev/null; then
-  for file in VANTREL.COM README.TXT; do
-    cmp -s <(MTOOLS_SKIP_CHECK=1 mcopy -n -i "$root/usr/share/vantrel/vantrel-dos.img" "::/$file" -) \
-      "$root/usr/share/vantrel/$file" || problem "the floppy image's $file is not the installed one"
-  done
-fi
+for file in VANTREL.COM README.TXT; do
+  cmp -s <(MTOOLS_SKIP_CHECK=1 mcopy -n -i "$root/usr/share/vantrel/vantrel-dos.img" "::/$file" -) \
+    "$root/usr/share/vantrel/$file" || problem "the floppy image's $file is not the installed one"
+done
 gzip -dc "$root/usr/share/doc/vantrel/changelog.gz" | head -n 1 | grep -qF "vantrel ($debian_version) " ||
   problem "the changelog's entry is not for $debian_version"
+# dpkg installs it into a root of its own and removes it again, leaving nothing
+# (the libraries it depends on are not in that root, hence --force-depends).
+if [ "$(id -u)" = 0 ]; then
+  dpkg_root=$work/dpkg-root
+  mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+  touch "$dpkg_root/var/lib/dpkg/status"
+  dpkg_in_root() { dpkg --root="$dpkg_root" --log=/dev/null "$@" > "$work/dpkg.txt" 2>&1; }
+  dpkg_in_root --force-depends -i "$deb" || { problem "dpkg --root cannot install it:"; cat "$work/dpkg.txt"; }
+  [ -x "$dpkg_root/usr/bin/vantrel" ] || problem "dpkg --root did not install usr/bin/vantrel"
+  dpkg_in_root -r vantrel || { problem "dpkg --root cannot remove it:"; cat "$work/dpkg.txt"; }
+  left=$(cd "$dpkg_root" && find . -path ./var -prune -o -print | grep -v '^\.$')
+  [ -z "$left" ] || problem "removed, it leaves: $left"
+else
+  echo "not root: dpkg --root is not tried, only dpkg-deb -x"
+fi
 
 # ---- lintian -----------------------------------------------------------------
 if command -v lintian >/dev/null; then
