@@ -2,5 +2,7 @@
 // target still in the run.
 #pragma once
 
+#include "run/copy_state.h"
+
 // Runs the pass, then the verify pass when it was chosen, then the shutdown.
-[[noreturn]] void runCopyPass();
+[[noreturn]] void runCopyPass(CopyState& state);

@@ -1,106 +1,104 @@
 // Steps shared by the two passes.
 #include "run/pass_steps.h"
 
-#include "disk/sector_transfer.h"
 #include "disk/status_text.h"
 #include "pc/machine.h"
-#include "support/lba_to_chs.h"
 #include "run/progress.h"
 #include "run/shutdown.h"
 #include "support/console.h"
 #include "support/elapsed_clock.h"
+#include "support/lba_to_chs.h"
 
 namespace {
 
 // The sectors left in the range from currentBlock on, at most one block.
-void takeTransferLength() {
-    int64_t remaining = state.endBlock - state.currentBlock + 1;
-    state.transferSectors = remaining < state.blockSectors ? uint8_t(remaining) : state.blockSectors;
+void takeTransferLength(const CopyState& state, PassPosition& at) {
+    int64_t remaining = state.endBlock - at.currentBlock + 1;
+    at.transferSectors = remaining < state.blockSectors ? uint8_t(remaining) : state.blockSectors;
 }
 
-void warnOnCountMismatch(const TransferResult& result, const char* movedLabel) {
-    if (result.sectorsMoved != state.transferSectors)
-        printCountMismatch(state.transferSectors, result.sectorsMoved, movedLabel);
+void warnOnCountMismatch(const PassPosition& at, const TransferResult& result, const char* movedLabel) {
+    if (result.sectorsMoved != at.transferSectors)
+        printCountMismatch(at.transferSectors, result.sectorsMoved, movedLabel);
 }
 
 }  // namespace
 
-bool beginPass() {
-    state.elapsedHours = 0;
-    state.elapsedMinutes = 0;
-    state.elapsedSeconds = 0;
-    state.transferSectors = state.blockSectors;
+bool beginPass(CopyState& state, PassPosition& at) {
+    at.currentBlock = state.startBlock;
+    quadFromLong(at.currentLba, 0);
+    at.transferSectors = state.blockSectors;
     state.startTicks = int32_t(readTickCounter());
-    if (state.currentBlock > state.endBlock) return false;
-    takeTransferLength();
+    if (at.currentBlock > state.endBlock) return false;
+    takeTransferLength(state, at);
     return true;
 }
 
-void setBlockAddress() {
-    ChsAddress a = state.useEbios ? lbaToChs(state.currentBlock, state.eddSectorsPerTrack, state.eddHeads)
-                                  : lbaToChs(state.currentBlock, state.stdSectorsPerTrack, state.stdHeads);
-    state.curCylinder = a.cylinder;
-    state.curHead = a.head;
-    state.curSector = a.sector;
+void setBlockAddress(const CopyState& state, PassPosition& at) {
+    ChsAddress a = state.useEbios ? lbaToChs(at.currentBlock, state.eddSectorsPerTrack, state.eddHeads)
+                                  : lbaToChs(at.currentBlock, state.stdSectorsPerTrack, state.stdHeads);
+    at.curCylinder = a.cylinder;
+    at.curHead = a.head;
+    at.curSector = a.sector;
 }
 
-TransferResult readBlock(BiosDriveNumber drive, TransferBuffer buffer) {
-    TransferResult result = readSectors(drive, state.curCylinder, state.curHead, state.curSector,
-                                        state.transferSectors, buffer, state.useEbios, state.currentLba);
-    warnOnCountMismatch(result, ", read sectors = ");
+TransferResult readBlock(const CopyState& state, const PassPosition& at, BiosDriveNumber drive, TransferBuffer buffer) {
+    TransferResult result = readSectors(drive, at.curCylinder, at.curHead, at.curSector, at.transferSectors, buffer,
+                                        state.useEbios, at.currentLba);
+    warnOnCountMismatch(at, result, ", read sectors = ");
     return result;
 }
 
-TransferResult writeBlock(BiosDriveNumber drive, TransferBuffer buffer) {
-    TransferResult result = writeSectors(drive, state.curCylinder, state.curHead, state.curSector,
-                                         state.transferSectors, buffer, state.useEbios, state.currentLba);
-    warnOnCountMismatch(result, ", written sectors = ");
+TransferResult writeBlock(const CopyState& state, const PassPosition& at, BiosDriveNumber drive, TransferBuffer buffer) {
+    TransferResult result = writeSectors(drive, at.curCylinder, at.curHead, at.curSector, at.transferSectors, buffer,
+                                         state.useEbios, at.currentLba);
+    warnOnCountMismatch(at, result, ", written sectors = ");
     return result;
 }
 
-void readSourceBlock() {
-    updateElapsedText();
-    printProgress(sourceIndex(), 'R');
-    TransferResult read = readBlock(state.sourceDrive, state.readCacheBuffer);
+void readSourceBlock(CopyState& state, const PassPosition& at) {
+    printProgress(state.sourceIndex(), 'R', at, state.startTicks);
+    TransferResult read = readBlock(state, at, state.sourceDrive, state.readCacheBuffer);
     if (read.ok) return;
     printDiskError(LeadIn::lineBreak, "ERROR: read disk status = ", read.status);
     printFatalTermination();
-    logDiskEvent("Read error: ", diskStatusText(read.status));
-    endRunEarly();
+    logDiskEvent(state, at, "Read error: ", diskStatusText(read.status));
+    endRunEarly(state);
 }
 
-void countOutTarget(const char* logHeading, const char* logDetail, const char* sorryLine) {
-    logDiskEvent(logHeading, logDetail);
+void countOutTarget(CopyState& state, const PassPosition& at, const char* logHeading, const char* logDetail,
+                    const char* sorryLine) {
+    logDiskEvent(state, at, logHeading, logDetail);
     --state.goodTargetCount;
     state.runIncomplete = true;
     if (state.goodTargetCount == 0) {
         consoleWriteLine(sorryLine);
-        endRunEarly();
+        endRunEarly(state);
     }
 }
 
-uint32_t blockWords() { return uint32_t(state.transferSectors) * 256; }
+uint32_t blockWords(const PassPosition& at) { return uint32_t(at.transferSectors) * 256; }
 
-uint32_t firstDifferenceFromSource(TransferBuffer buffer) {
-    return pc::machine().compareBlockWords(state.readCacheBuffer.segment, buffer.segment, blockWords());
+uint32_t firstDifferenceFromSource(const CopyState& state, const PassPosition& at, TransferBuffer buffer) {
+    return pc::machine().compareBlockWords(state.readCacheBuffer.segment, buffer.segment, blockWords(at));
 }
 
-bool advanceBlock() {
-    state.currentBlock += state.blockSectors;
-    if (state.useEbios) quadAddLong(state.currentLba, state.blockSectors);
-    if (state.currentBlock > state.endBlock) return false;
-    takeTransferLength();
+bool advanceBlock(const CopyState& state, PassPosition& at) {
+    at.currentBlock += state.blockSectors;
+    if (state.useEbios) quadAddLong(at.currentLba, state.blockSectors);
+    if (at.currentBlock > state.endBlock) return false;
+    takeTransferLength(state, at);
     return true;
 }
 
-void completePass(bool droppedTargets, const char* successLine, const char* errorsLine, const char* timeLabel,
-                  const char* noErrorsSummary, const char* errorsSummary) {
+void completePass(CopyState& state, bool droppedTargets, const char* successLine, const char* errorsLine,
+                  const char* timeLabel, const char* noErrorsSummary, const char* errorsSummary) {
     consoleWrite("\r\n\a");
     consoleWriteLine(droppedTargets ? errorsLine : successLine);
-    logPassSummary(timeLabel, droppedTargets ? errorsSummary : noErrorsSummary);
+    logPassSummary(state, timeLabel, droppedTargets ? errorsSummary : noErrorsSummary);
 }
 
-void endRunEarly() {
+void endRunEarly(CopyState& state) {
     state.runIncomplete = true;
-    shutdownFrom(ShutdownStep::closeLog);
+    shutdownFrom(state, ShutdownStep::closeLog);
 }

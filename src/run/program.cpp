@@ -15,13 +15,16 @@
 
 namespace {
 
+// The run's one record, alive for the whole process.
+CopyState runState;
+
 void writeBanner() {
     consoleWriteLine("Vantrel v" VANTREL_VERSION "  sector by sector hard disk copier through the BIOS disk services");
     consoleWriteLine("Copies one physical drive onto up to three others and can verify the copies.");
     consoleWriteLine("Every sector of each target drive is overwritten: check the drive numbers twice.");
 }
 
-void resetTargets() {
+void resetTargets(CopyState& state) {
     for (TargetSlot& slot : state.targets) {
         slot.drive = noDrive;
         slot.active = false;
@@ -33,16 +36,17 @@ void resetTargets() {
 }  // namespace
 
 void runVantrel() {
-    resetCopyState();
+    CopyState& state = runState;
+    state = CopyState();  // the start values, also for a second run in one process
     installErrorReporter();
     writeBanner();
-    if (!confirmStart(EndOfInput::refuseRun)) {
+    if (!confirmStart(state, EndOfInput::refuseRun)) {
         writeTerminatedByUser();
         rt::halt(4);
     }
-    resetTargets();
-    surveySourceDrive();
-    planCopy();
+    resetTargets(state);
+    surveySourceDrive(state);
+    planCopy(state);
     pc::machine().flushDosBuffers();
-    runCopyPass();
+    runCopyPass(state);
 }

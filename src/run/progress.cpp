@@ -5,43 +5,42 @@
 #include "disk/status_text.h"
 #include "pc/machine.h"
 #include "pc/runtime.h"
-#include "run/copy_state.h"
 #include "support/console.h"
 #include "support/elapsed_clock.h"
 
 namespace {
 
 // Pieces 1 to 10 of the progress line: drive, cylinder, head, sector, block length.
-Text positionPieces(uint8_t drive) {
+Text positionPieces(uint8_t drive, const PassPosition& at) {
     Text t("Drv: ");
-    t.appendUnsigned(drive, 1).append("  Cyl: ").appendUnsigned(state.curCylinder, 5);
-    t.append("  Hd: ").appendUnsigned(state.curHead, 3).append("  Sec: ").appendUnsigned(state.curSector, 2);
-    t.append("  Blks: ").appendUnsigned(state.transferSectors, 3);
+    t.appendUnsigned(drive, 1).append("  Cyl: ").appendUnsigned(at.curCylinder, 5);
+    t.append("  Hd: ").appendUnsigned(at.curHead, 3).append("  Sec: ").appendUnsigned(at.curSector, 2);
+    t.append("  Blks: ").appendUnsigned(at.transferSectors, 3);
     return t;
 }
 
-void logLine(const Text& text) {
-    rt::writeText(state.logFile, text.chars, text.length);
-    rt::writeText(state.logFile, "\r\n", 2);
+// The time since startTicks as hh:mm:ss, from one read of the tick count.
+Text elapsedText(int32_t startTicks) {
+    int32_t elapsedTicks = int32_t(readTickCounter() - uint32_t(startTicks));
+    // The BIOS count restarts at midnight: a pass that crossed it adds a day.
+    if (elapsedTicks < 0) elapsedTicks += pc::ticksPerDay;
+    uint8_t hours, minutes, seconds;
+    ticksToHms(elapsedTicks, hours, minutes, seconds);
+    return formatHms(hours, minutes, seconds);
+}
+
+void logLine(rt::TextFile& logFile, const Text& text) {
+    rt::writeText(logFile, text.chars, text.length);
+    rt::writeText(logFile, "\r\n", 2);
 }
 
 const char* leadInText(LeadIn leadIn) { return leadIn == LeadIn::alarm ? "\r\n\a\a\a" : "\r\n"; }
 
 }  // namespace
 
-void updateElapsedText() {
-    int32_t ticks = int32_t(readTickCounter() - uint32_t(state.startTicks));
-    // The BIOS count restarts at midnight: a pass that crossed it adds a day.
-    if (ticks < 0) ticks += pc::ticksPerDay;
-    state.elapsedTicks = ticks;
-    ticksToHms(ticks, state.elapsedHours, state.elapsedMinutes, state.elapsedSeconds);
-    state.elapsedText = formatHms(state.elapsedHours, state.elapsedMinutes, state.elapsedSeconds);
-}
-
-void printProgress(uint8_t drive, char letter) {
-    state.opLetter = letter;
-    Text line = positionPieces(drive);
-    line.append("  Op: ").appendChar(letter).append("  ETim> ").append(state.elapsedText).appendChar('\r');
+void printProgress(uint8_t drive, char letter, const PassPosition& at, int32_t startTicks) {
+    Text line = positionPieces(drive, at);
+    line.append("  Op: ").appendChar(letter).append("  ETim> ").append(elapsedText(startTicks)).appendChar('\r');
     consoleWrite(line);
 }
 
@@ -57,17 +56,16 @@ void printCountMismatch(uint8_t asked, uint8_t moved, const char* movedLabel) {
 
 void printFatalTermination() { consoleWriteLine("\a\a\aFatal termination!"); }
 
-void logDiskEvent(const char* heading, const char* detail) {
+void logDiskEvent(CopyState& state, const PassPosition& at, const char* heading, const char* detail) {
     if (!state.logOpen) return;
     Text headingLine(heading);
     if (detail != nullptr) headingLine.append(detail);
-    logLine(headingLine);
-    logLine(positionPieces(sourceIndex()));
+    logLine(state.logFile, headingLine);
+    logLine(state.logFile, positionPieces(state.sourceIndex(), at));
 }
 
-void logPassSummary(const char* timeLabel, const char* closingLine) {
+void logPassSummary(CopyState& state, const char* timeLabel, const char* closingLine) {
     if (!state.logOpen) return;
-    updateElapsedText();
-    logLine(Text(timeLabel).append(state.elapsedText));
-    logLine(Text(closingLine));
+    logLine(state.logFile, Text(timeLabel).append(elapsedText(state.startTicks)));
+    logLine(state.logFile, Text(closingLine));
 }

@@ -4,7 +4,6 @@
 
 #include "pc/machine.h"
 #include "pc/runtime.h"
-#include "run/copy_state.h"
 #include "support/console.h"
 #include "support/memory_blocks.h"
 
@@ -15,17 +14,17 @@ void release(TransferBuffer& buffer, const char* announce, const char* refused) 
     if (!dosFreeBlock(buffer.segment)) consoleWriteLine(refused);
 }
 
-__attribute__((noinline)) void closeLogFile() {
-    rt::closeText(state.logFile);
+__attribute__((noinline)) void closeLogFile(rt::TextFile& logFile) {
+    rt::closeText(logFile);
     rt::checkIo(__builtin_return_address(0));
 }
 
 }  // namespace
 
-void shutdownFrom(ShutdownStep step) {
+void shutdownFrom(CopyState& state, ShutdownStep step) {
     if (step == ShutdownStep::closeLog) {
         if (state.logOpen) {
-            closeLogFile();
+            closeLogFile(state.logFile);
             pc::machine().flushDosBuffers();
         }
         for (TargetSlot& slot : state.targets)

@@ -2,33 +2,22 @@
 // drive parameters, the EBIOS choice and the geometry lines.
 #include "run/survey.h"
 
-#include "disk/status_text.h"
 #include "disk/bios_disk.h"
+#include "disk/status_text.h"
 #include "pc/runtime.h"
-#include "run/copy_state.h"
 #include "run/dialogue.h"
-#include "support/number_text.h"
 #include "support/console.h"
+#include "support/number_text.h"
 
 namespace {
 
-void askSourceDrive() {
-    askLine("Select SRC physical drive (0..3) [0]: ", "0");
-    char c = state.inputLine.first();
+BiosDriveNumber askSourceDrive(CopyState& state) {
+    char c = askLine(state, "Select SRC physical drive (0..3) [0]: ", "0").first();
     if (c < '0' || c > '3') {
         consoleWriteLine("ERROR: You specified wrong disk number!");
         rt::halt(1);
     }
-    state.sourceDrive = uint8_t(firstFixedDisk + (c - '0'));
-}
-
-void checkEbiosPresence() {
-    EbiosPresence found = biosCheckExtensions(state.sourceDrive);
-    if (!found.present) return;
-    state.ebiosApiBitmap = found.apiBitmap;
-    state.ebiosMajorVersion = found.majorVersion;
-    state.ebiosExtVersion = found.extVersion;
-    if (found.apiBitmap & 1) state.useEbios = true;
+    return uint8_t(firstFixedDisk + (c - '0'));
 }
 
 const char* versionLine(uint8_t major) {
@@ -41,13 +30,13 @@ const char* versionLine(uint8_t major) {
     }
 }
 
-void writeEbiosReport() {
+void writeEbiosReport(const EbiosPresence& ebios) {
     consoleWriteLine("INFO: EBIOS found.");
-    consoleWriteLine(Text("EBIOS Major version=$").append(hexByte(state.ebiosMajorVersion)));
-    if (const char* line = versionLine(state.ebiosMajorVersion)) consoleWriteLine(line);
-    consoleWriteLine(Text("EBIOS Extension version=$").append(hexByte(state.ebiosExtVersion)));
-    consoleWriteLine(Text("EBIOS API subset bitmap=$").append(hexWord(state.ebiosApiBitmap)));
-    uint16_t bitmap = state.ebiosApiBitmap;
+    consoleWriteLine(Text("EBIOS Major version=$").append(hexByte(ebios.majorVersion)));
+    if (const char* line = versionLine(ebios.majorVersion)) consoleWriteLine(line);
+    consoleWriteLine(Text("EBIOS Extension version=$").append(hexByte(ebios.extVersion)));
+    consoleWriteLine(Text("EBIOS API subset bitmap=$").append(hexWord(ebios.apiBitmap)));
+    uint16_t bitmap = ebios.apiBitmap;
     if (bitmap & 1) consoleWriteLine("** extended disk access functions (AH=42h-44h,47h,48h)");
     if (bitmap & 2) consoleWriteLine("** removable drive controller functions (AH=45h,46h,48h,49h,INT 15/AH=52h)");
     if (bitmap & 4) {
@@ -61,13 +50,13 @@ void writeEbiosReport() {
     rt::halt(exitCode);
 }
 
-void readExtendedParameters() {
-    DiskStatus status = biosGetEddParameters(state.sourceDrive, state.eddParams);
+void readExtendedParameters(BiosDriveNumber drive, EddParameters& edd) {
+    DiskStatus status = biosGetEddParameters(drive, edd);
     if (status != 0) failWithStatus("ERROR: EDP disk status = ", status, 7);
-    consoleWriteLine(Text("EBIOS: returned EDP buffer size = $").append(hexWord(state.eddParams.bufferSize())).append(" bytes."));
+    consoleWriteLine(Text("EBIOS: returned EDP buffer size = $").append(hexWord(edd.bufferSize())).append(" bytes."));
 }
 
-void readStandardParameters() {
+void readStandardParameters(CopyState& state) {
     DriveParameters answer = biosGetDriveParameters(state.sourceDrive);
     if (answer.answered) {
         state.driveCount = answer.driveCount;
@@ -80,54 +69,58 @@ void readStandardParameters() {
     if (answer.status != 0) failWithStatus("ERROR: disk status = ", answer.status, 5);
 }
 
-void chooseAddressing() {
-    askYesNo("Use EBIOS instead standard BIOS(Y,N) [N]: ");
-    state.useEbios = state.answer == 'Y';
-    consoleWriteLine(state.useEbios ? "INFO: EBIOS enabled by manual way." : "INFO: EBIOS disabled by manual way.");
+bool chooseEbios(CopyState& state) {
+    bool useEbios = askYesNo(state, "Use EBIOS instead standard BIOS(Y,N) [N]: ");
+    consoleWriteLine(useEbios ? "INFO: EBIOS enabled by manual way." : "INFO: EBIOS disabled by manual way.");
+    return useEbios;
 }
 
-Text diskLead() { return Text("Disk ").appendUnsigned(sourceIndex()); }
+Text diskLead(const CopyState& state) { return Text("Disk ").appendUnsigned(state.sourceIndex()); }
 
-void takeEbiosGeometry() {
-    const EddParameters& edd = state.eddParams;
-    state.eddCylinders = edd.cylinders();
+void takeEbiosGeometry(CopyState& state, const EddParameters& edd) {
     state.eddHeads = edd.heads();
     state.eddSectorsPerTrack = edd.sectorsPerTrack();
-    state.eddBytesPerSector = edd.bytesPerSector();
-    consoleWriteLine(diskLead()
-                         .append(" geometry (EDP): cyls = ").appendSigned(state.eddCylinders)
+    state.eddTotalSectors = edd.totalSectors();
+    uint16_t eddBytesPerSector = edd.bytesPerSector();
+    consoleWriteLine(diskLead(state)
+                         .append(" geometry (EDP): cyls = ").appendSigned(edd.cylinders())
                          .append(", hds = ").appendSigned(state.eddHeads)
                          .append(", secs = ").appendSigned(state.eddSectorsPerTrack)
-                         .append(", blocksiz = ").appendUnsigned(state.eddBytesPerSector));
-    if (state.eddBytesPerSector != 512) {
+                         .append(", blocksiz = ").appendUnsigned(eddBytesPerSector));
+    if (eddBytesPerSector != 512) {
         consoleWriteLine("ERROR: disk block size is not equal standard (512 bytes).");
         rt::halt(8);
     }
 }
 
-void writeStandardGeometry() {
+void writeStandardGeometry(const CopyState& state) {
     consoleWriteLine(Text("Total disks per system: ").appendUnsigned(state.driveCount));
-    consoleWriteLine(diskLead()
+    consoleWriteLine(diskLead(state)
                          .append(" geometry (std): cyls = ").appendUnsigned(state.stdCylinders)
                          .append(", hds = ").appendUnsigned(state.stdHeads)
                          .append(", secs = ").appendUnsigned(state.stdSectorsPerTrack));
     int32_t total = int32_t(uint32_t(state.stdCylinders) * state.stdHeads * state.stdSectorsPerTrack);
-    consoleWriteLine(diskLead().append(" geometry (std): total sectors = ").appendSigned(total));
+    consoleWriteLine(diskLead(state).append(" geometry (std): total sectors = ").appendSigned(total));
 }
 
 }  // namespace
 
-void surveySourceDrive() {
-    askSourceDrive();
-    checkEbiosPresence();
-    if (state.useEbios) {
-        writeEbiosReport();
-        readExtendedParameters();
+void surveySourceDrive(CopyState& state) {
+    state.sourceDrive = askSourceDrive(state);
+    EbiosPresence ebios = biosCheckExtensions(state.sourceDrive);
+    // Extensions without the extended disk access functions (bit 0) are no use.
+    bool ebiosFound = ebios.present && (ebios.apiBitmap & 1) != 0;
+    // All zero unless the extended parameters are read: choosing EBIOS where
+    // none was found shows a geometry of zeros and ends the run.
+    EddParameters edd = {};
+    if (ebiosFound) {
+        writeEbiosReport(ebios);
+        readExtendedParameters(state.sourceDrive, edd);
     } else {
         consoleWriteLine("INFO: EBIOS not found.");
     }
-    readStandardParameters();
-    chooseAddressing();
-    if (state.useEbios) takeEbiosGeometry();
-    writeStandardGeometry();
+    readStandardParameters(state);
+    state.useEbios = chooseEbios(state);
+    if (state.useEbios) takeEbiosGeometry(state, edd);
+    writeStandardGeometry(state);
 }

@@ -1,4 +1,7 @@
 // The source drive survey: which drive, its EBIOS, its geometry, the addressing.
 #pragma once
 
-void surveySourceDrive();
+#include "run/copy_state.h"
+
+// Fills the source and geometry fields of the state.
+void surveySourceDrive(CopyState& state);

@@ -2,4 +2,6 @@
 // verified, block by block, and compared.
 #pragma once
 
-[[noreturn]] void runVerifyPass();
+#include "run/copy_state.h"
+
+[[noreturn]] void runVerifyPass(CopyState& state);

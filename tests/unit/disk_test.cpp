@@ -132,6 +132,27 @@ TEST(BiosDisk, EddParametersStatusOnlyWithCarry) {
     }
 }
 
+// A BIOS that writes a whole 74-byte EDD 3.0 table although asked for 44 stays
+// inside the block.
+TEST(BiosDisk, EddParametersHaveRoomForAWholeTable) {
+    FakeMachine m;
+    m.bios = [](pc::Registers& r) {
+        for (int i = 0; i < 74; ++i) r.dsSi[i] = 0xEE;
+        r.dsSi[0] = 74;
+        r.dsSi[1] = 0;
+        r.setAh(0);
+        r.carry = false;
+    };
+    struct {
+        EddParameters edd;
+        uint8_t after[16];
+    } guarded;
+    for (uint8_t& b : guarded.after) b = 0x5A;
+    EXPECT_EQ(biosGetEddParameters(0x80, guarded.edd), 0);
+    EXPECT_EQ(guarded.edd.bufferSize(), 74);
+    for (uint8_t b : guarded.after) EXPECT_EQ(b, 0x5A);
+}
+
 // Function 08h: AH is the status on every return; the carry says whether the
 // registers hold parameters.
 TEST(BiosDisk, DriveParametersStatusAlwaysAndValuesWithoutCarry) {

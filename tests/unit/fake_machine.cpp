@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pc/runtime.h"
-#include "run/copy_state.h"
 
 FakeMachine::FakeMachine() {
     bios = [](pc::Registers& r) {
@@ -12,7 +11,6 @@ FakeMachine::FakeMachine() {
         r.carry = true;
     };
     rt::resetRuntime();
-    resetCopyState();
     pc::useMachine(*this);
 }
 

@@ -23,6 +23,7 @@ TEST(Survey, StandardGeometryFromFunction08h) {
     };
     for (const Case& c : cases) {
         FakeMachine m;
+        CopyState state;
         m.input = "0\nN\n";
         m.bios = [&](pc::Registers& r) {
             if (r.ah() == 0x08) {
@@ -37,7 +38,7 @@ TEST(Survey, StandardGeometryFromFunction08h) {
             r.setAh(0x01);
             r.carry = true;
         };
-        surveySourceDrive();
+        surveySourceDrive(state);
         EXPECT_EQ(state.stdCylinders, c.cylinders);
         EXPECT_EQ(state.stdHeads, c.heads);
         EXPECT_EQ(state.stdSectorsPerTrack, c.sectors);
@@ -46,15 +47,12 @@ TEST(Survey, StandardGeometryFromFunction08h) {
 }
 
 // A BIOS that ignores the size field and writes a whole 74-byte EDD 3.0 table:
-// the request still asks for 44 bytes, the geometry is read from the table and
-// nothing after the block is touched.
+// the request still asks for 44 bytes and the geometry is read from the table
+// (the sanitizer build catches a table written past the survey's block).
 TEST(Survey, FullEddTableStaysInsideItsBlock) {
     FakeMachine m;
+    CopyState state;
     m.input = "0\nY\n";
-    state.mismatchOffset = 0x1234;
-    state.stdCheckCylinder = 0x5678;
-    state.stdCheckBuffer = TransferBuffer{0x2000, 0};
-    state.readCacheBuffer = TransferBuffer{0x3000, 0};
     uint16_t askedSize = 0;
     m.bios = [&](pc::Registers& r) {
         r.carry = false;
@@ -85,21 +83,20 @@ TEST(Survey, FullEddTableStaysInsideItsBlock) {
         r.setAh(0x01);
         r.carry = true;
     };
-    surveySourceDrive();
+    surveySourceDrive(state);
     EXPECT_EQ(askedSize, 44);
-    EXPECT_EQ(state.eddCylinders, 100);
     EXPECT_EQ(state.eddHeads, 16);
     EXPECT_EQ(state.eddSectorsPerTrack, 63);
-    EXPECT_EQ(state.eddParams.totalSectors(), 100800u);
-    EXPECT_EQ(state.mismatchOffset, 0x1234);
-    EXPECT_EQ(state.stdCheckCylinder, 0x5678);
-    EXPECT_EQ(state.stdCheckBuffer.segment, 0x2000);
-    EXPECT_EQ(state.readCacheBuffer.segment, 0x3000);
+    EXPECT_EQ(state.eddTotalSectors, 100800u);
+    EXPECT_NE(m.console.find("Disk 0 geometry (EDP): cyls = 100, hds = 16, secs = 63, blocksiz = 512\r\n"),
+              std::string::npos)
+        << m.console;
 }
 
 // Reads answer the data of the block; the standard read differs in one word.
 TEST(TranslationCheck, MismatchOffsetOfTheLastWord) {
     FakeMachine m;
+    CopyState state;
     state.useEbios = true;
     state.translationCheck = true;
     state.sourceDrive = 0x80;
@@ -125,7 +122,7 @@ TEST(TranslationCheck, MismatchOffsetOfTheLastWord) {
         r.setAh(0);
         r.carry = false;
     };
-    EXPECT_EQ(runToEnd([] { runCopyPass(); }), 10);
+    EXPECT_EQ(runToEnd([&] { runCopyPass(state); }), 10);
     EXPECT_NE(m.console.find("\r\n\a\a\aERROR (EBIOS chk): mismatch found at offset = 64512\r\n\a\a\aFatal termination!\r\n"),
               std::string::npos)
         << m.console;
@@ -150,15 +147,17 @@ TEST(BlockTransfer, CountMismatchWarnsAndFewerSectorsIsAFailure) {
     };
     for (const Case& c : cases) {
         FakeMachine m;
+        CopyState state;
         state.useEbios = true;
-        state.transferSectors = 126;
+        PassPosition at;
+        at.transferSectors = 126;
         m.bios = [&](pc::Registers& r) {
             r.dsSi[2] = c.moved;
             r.setAh(c.carry ? 0x10 : 0);
             r.carry = c.carry;
         };
         TransferBuffer buffer{0x2000, 0};
-        TransferResult result = c.write ? writeBlock(0x81, buffer) : readBlock(0x80, buffer);
+        TransferResult result = c.write ? writeBlock(state, at, 0x81, buffer) : readBlock(state, at, 0x80, buffer);
         EXPECT_EQ(result.ok, c.ok) << int(c.moved);
         EXPECT_EQ(m.console, c.console);
     }
