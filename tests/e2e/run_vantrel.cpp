@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,21 +21,17 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-namespace {
-
 void writeFile(const std::string& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary);
     out << data;
 }
 
-std::string makeFolder() {
+std::string makeRunFolder() {
     char pattern[] = "/tmp/vantrel-e2e-XXXXXX";
     const char* folder = mkdtemp(pattern);
     if (folder == nullptr) throw std::runtime_error("mkdtemp");
     return folder;
 }
-
-}  // namespace
 
 std::string diskImage(const Disk& disk) {
     std::string image;
@@ -66,15 +63,22 @@ std::string VantrelRun::disk(size_t index) const { return readFile(folder + "/d"
 std::string VantrelRun::file(const std::string& name) const { return readFile(folder + "/" + name); }
 
 VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers) {
-    VantrelRun run;
-    run.folder = makeFolder();
-    std::vector<std::string> args = {VANTREL_BINARY};
-    args.insert(args.end(), options.begin(), options.end());
+    std::string folder = makeRunFolder();
+    std::vector<std::string> args = options;
     for (size_t i = 0; i < disks.size(); ++i) {
         std::string name = "d" + std::to_string(i) + ".img";
-        writeFile(run.folder + "/" + name, diskImage(disks[i]));
+        writeFile(folder + "/" + name, diskImage(disks[i]));
         args.push_back(name);
     }
+    return runVantrelIn(folder, args, answers);
+}
+
+VantrelRun runVantrelIn(const std::string& folder, const std::vector<std::string>& arguments, const std::string& answers,
+                        int secondsAllowed) {
+    VantrelRun run;
+    run.folder = folder;
+    std::vector<std::string> args = {VANTREL_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     writeFile(run.folder + "/answers.txt", answers);
     pid_t child = fork();
     if (child == 0) {
@@ -92,7 +96,16 @@ VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::str
         _exit(121);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    // A run that does not end in time is killed and reported as hung.
+    for (int tenths = 0; waitpid(child, &status, WNOHANG) == 0; ++tenths) {
+        if (tenths >= secondsAllowed * 10) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            run.hung = true;
+            break;
+        }
+        usleep(100000);
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.console = run.file("out.txt");
     run.errors = run.file("err.txt");

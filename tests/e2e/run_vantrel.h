@@ -21,6 +21,7 @@ struct VantrelRun {
     std::string console;  // standard output, raw bytes
     std::string errors;   // standard error
     int exitCode = -1;
+    bool hung = false;    // killed after the time allowed
 
     std::string disk(size_t index) const;  // contents of disk image i
     std::string file(const std::string& name) const;
@@ -31,8 +32,14 @@ void removeFolderUnlessFailed(const std::string& folder);
 
 // Options are given before the disk images (named d0.img, d1.img, ...).
 VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers);
+// Runs vantrel with args in folder (made by makeRunFolder), killing it when it has
+// not ended after secondsAllowed.
+VantrelRun runVantrelIn(const std::string& folder, const std::vector<std::string>& args, const std::string& answers,
+                        int secondsAllowed = 120);
+std::string makeRunFolder();  // a fresh folder under /tmp
 std::string diskImage(const Disk& disk);
 std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& data);
 
 // The notation of the transcript files: a line end of the file is CR LF; {CR} is
 // a bare carriage return, and a line end right after it belongs to the file

@@ -76,6 +76,13 @@ TEST_F(HostCommandLine, RefusesWithOneLineAndTheUsage) {
         {{"--fault=0:params:short", "@a"}, 64, "--fault=0:params:short: a query fault needs a status number"},
         {{"--fault=0:stdread:5:short", "@a"}, 64,
          "--fault=0:stdread:5:short: short applies to extended transfers, which stdread does not cover"},
+        {{"--nbd-timeout=0", "@a"}, 64, "--nbd-timeout=0: the seconds must be 1..3600"},
+        {{"--nbd-timeout=3601", "@a"}, 64, "--nbd-timeout=3601: the seconds must be 1..3600"},
+        {{"--nbd-timeout=", "@a"}, 64, "--nbd-timeout=: needs a value"},
+        {{"@a", "nbd+unix:///?socket=/nonexistent/d.sock"}, 66,
+         VANTREL_HAVE_NBD ? "nbd+unix:///?socket=/nonexistent/d.sock: connect: No such file or directory"
+                          : "nbd+unix:///?socket=/nonexistent/d.sock: this vantrel was built without libnbd and cannot "
+                            "reach NBD exports"},
         {{"@a", "@b", "@a"}, 64, "@a and @a are the same disk"},
         {{"@a", "@link"}, 64, "@a and @link are the same disk"},
         {{"@missing"}, 66, "@missing: No such file or directory"},

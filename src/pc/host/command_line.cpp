@@ -24,7 +24,8 @@ const char versionText[] =
 const char* helpText() {
     return "usage: vantrel [OPTION]... DISK [DISK [DISK [DISK]]]\n"
            "Runs Vantrel on a stand-in PC whose fixed disks 0..3 (BIOS 80h..83h) are the\n"
-           "image files or block devices named, in order.\n"
+           "image files, block devices or NBD exports (nbd://, nbds://, nbd+unix:// URIs)\n"
+           "named, in order.\n"
            "\n"
            "  --geometry=N:C/H/S       standard geometry of drive N (C 1..1024, H 0..256, S 0..63)\n"
            "  --no-ebios               the BIOS has no INT 13h extensions\n"
@@ -43,6 +44,11 @@ const char* helpText() {
            "  --memory=K               DOS grants at most K blocks of 64 KB (0..14, default 8)\n"
            "  --refuse-free            DOS refuses every release of memory\n"
            "  --clock=START:STEP       the tick count reads START, then grows by STEP a read\n"
+           "  --nbd-timeout=SECONDS    an NBD request or connection without an answer for\n"
+           "                           SECONDS fails (1..3600, default 30); the transfer then\n"
+           "                           fails with status 80h (time out), as for a lost\n"
+           "                           connection; an error the server answers is 20h\n"
+           "                           (controller failure), a read-only export 03h\n"
            "  --help                   show this text\n"
            "  --version                show the version\n";
 }
@@ -166,6 +172,13 @@ struct Parser {
         return true;
     }
 
+    bool nbdTimeout(const Option& o) {
+        uint64_t seconds;
+        if (!parseDecimal(o.value, 3600, seconds) || seconds == 0) return fail(o, "the seconds must be 1..3600");
+        options.nbdTimeoutSeconds = uint32_t(seconds);
+        return true;
+    }
+
     // Handles one option; false with the error set.
     bool option(const Option& o, CommandAction& action) {
         typedef bool (Parser::*Handler)(const Option&);
@@ -176,6 +189,7 @@ struct Parser {
                       {"--sector-size", &Parser::sectorSize}, {"--edd-geometry", &Parser::eddGeometry},
                       {"--fault", &Parser::fault},
                       {"--memory", &Parser::memory}, {"--clock", &Parser::clock},
+                      {"--nbd-timeout", &Parser::nbdTimeout},
                       {"--no-ebios", nullptr}, {"--refuse-free", nullptr},
                       {"--help", nullptr}, {"--version", nullptr}};
         for (const auto& v : known) {

@@ -31,6 +31,7 @@ struct HostOptions {
     uint16_t ebiosApiBitmap = 0x0001;
     uint8_t eddResultSize = 0;  // bytes function 48h fills, 0: as the version has it
     std::vector<Fault> faults;
+    uint32_t nbdTimeoutSeconds = 30;  // --nbd-timeout
     uint32_t memoryBlocks = 8;
     bool refuseFree = false;
     bool clockScripted = false;

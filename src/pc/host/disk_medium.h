@@ -14,6 +14,9 @@ enum class DiskIo : uint8_t {
     pastEnd,   // the medium ends before the last sector
     failed,    // the host reported an I/O error
     notReady,  // the drive cannot be opened for writing
+    writeProtected,     // the medium takes no writes
+    controllerFailure,  // the server answered the request with an error
+    timedOut,           // no answer in time, or the connection to the server is lost
 };
 
 // A disk read and written in 512-byte sectors. Whatever was written is made
@@ -53,7 +56,17 @@ public:
     virtual void writeOutHeldFromSignal() const = 0;
 };
 
-// Opens the disk that name denotes; null with the reason when it cannot be.
-std::unique_ptr<DiskMedium> openDiskMedium(const std::string& name, std::string& reason);
+// What the command line sets for the media.
+struct MediumSettings {
+    uint32_t timeLimitSeconds = 30;  // for an answer from a server
+};
+
+// Opens the disk that name denotes, an NBD URI or a path; null with the reason
+// when it cannot be.
+std::unique_ptr<DiskMedium> openDiskMedium(const std::string& name, const MediumSettings& settings,
+                                           std::string& reason);
+
+// name as it may be shown: an NBD URI without its secrets, a path as given.
+std::string shownDiskName(const std::string& name);
 
 }  // namespace host

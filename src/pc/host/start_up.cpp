@@ -31,17 +31,19 @@ int setUpHost(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
+    MediumSettings settings;
+    settings.timeLimitSeconds = options.nbdTimeoutSeconds;
     std::vector<std::unique_ptr<DiskMedium>> disks;
     for (size_t i = 0; i < options.disks.size(); ++i) {
         std::string reason;
-        disks.push_back(openDiskMedium(options.disks[i], reason));
+        disks.push_back(openDiskMedium(options.disks[i], settings, reason));
         if (disks[i] == nullptr) {
-            err << "vantrel: " << options.disks[i] << ": " << reason << '\n';
+            err << "vantrel: " << shownDiskName(options.disks[i]) << ": " << reason << '\n';
             return exitNoDisk;
         }
         for (size_t j = 0; j < i; ++j)
             if (disks[j]->sameAs(*disks[i]))
-                return usageError(err, options.disks[j] + " and " + options.disks[i] + " are the same disk");
+                return usageError(err, disks[j]->name() + " and " + disks[i]->name() + " are the same disk");
     }
     for (size_t i = 0; i < disks.size(); ++i) err << "drive " << i << ": " << disks[i]->description() << '\n';
     err.flush();

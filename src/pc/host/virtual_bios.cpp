@@ -35,9 +35,14 @@ void putQword(uint8_t* p, uint64_t v) {
 
 // The status of a host transfer that did not complete.
 uint8_t ioStatus(DiskIo io, bool write) {
-    if (io == DiskIo::pastEnd) return statusSectorNotFound;
-    if (io == DiskIo::notReady) return statusDriveNotReady;
-    return write ? statusError : statusEccError;
+    switch (io) {
+    case DiskIo::pastEnd: return statusSectorNotFound;
+    case DiskIo::notReady: return statusDriveNotReady;
+    case DiskIo::writeProtected: return statusWriteProtected;
+    case DiskIo::controllerFailure: return statusControllerFailure;
+    case DiskIo::timedOut: return statusTimeout;
+    default: return write ? statusError : statusEccError;
+    }
 }
 
 // The disk address packet of 42h..47h.

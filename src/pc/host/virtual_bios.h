@@ -15,8 +15,11 @@ namespace host {
 
 // Status bytes the stand-in answers with.
 const uint8_t statusInvalidCommand = 0x01;
+const uint8_t statusWriteProtected = 0x03;
 const uint8_t statusSectorNotFound = 0x04;
 const uint8_t statusEccError = 0x10;
+const uint8_t statusControllerFailure = 0x20;
+const uint8_t statusTimeout = 0x80;
 const uint8_t statusDriveNotReady = 0xAA;
 const uint8_t statusError = 0xCC;
 
