@@ -1,5 +1,6 @@
-// The local medium of a disk: the bytes a write holds back until the next one
-// continues it, and that nothing written is lost or misplaced on the way.
+// The local medium of a disk and its write cache: nothing written is lost or
+// misplaced on the way, what is staged is read back, written out by the signal
+// path and flushed; a chunk lost below the cache fails what comes after it.
 #include <string.h>
 #include <sys/stat.h>
 
@@ -25,9 +26,6 @@ protected:
         std::string reason;
         ASSERT_TRUE(disk.open(image, reason)) << reason;
         model = contents();
-        struct stat st;
-        ASSERT_EQ(stat(image.c_str(), &st), 0);
-        cacheBlock = st.st_blksize >= 512 && st.st_blksize <= 65536 ? uint32_t(st.st_blksize) : 4096;
     }
 
     std::vector<uint8_t> contents() const {
@@ -43,16 +41,10 @@ protected:
         std::copy(data.begin(), data.end(), model.begin() + long(lba * 512));
     }
 
-    bool sectorAsModelled(const std::vector<uint8_t>& image, uint64_t lba) const {
-        return std::equal(image.begin() + long(lba * 512), image.begin() + long(lba * 512 + 512),
-                          model.begin() + long(lba * 512));
-    }
-
     hosttest::TempFolder folder;
     std::string image = folder.file("disk.img");
     host::LocalMedium disk;
     std::vector<uint8_t> model;
-    uint32_t cacheBlock = 4096;
     std::minstd_rand random{7};
 };
 
@@ -80,25 +72,28 @@ TEST_F(LocalMediumTest, AReadFindsWhatIsHeld) {
     EXPECT_TRUE(std::equal(back.begin(), back.end(), model.begin() + 120 * 512));
 }
 
-TEST_F(LocalMediumTest, AWriteEndingInsideACacheBlockWaitsForItsContinuation) {
-    if (cacheBlock > 32768) GTEST_SKIP() << "a cache block larger than the transfer";
-    write(0, 126);  // 64,512 bytes: the last cache block is not whole
-    std::vector<uint8_t> now = contents();
-    EXPECT_TRUE(sectorAsModelled(now, 0));
-    EXPECT_EQ(hosttest::sectorValue(&now[125 * 512]), hosttest::sectorTag(125)) << "the held sector went out";
-    write(126, 126);
-    EXPECT_TRUE(sectorAsModelled(contents(), 125));
-}
-
-TEST_F(LocalMediumTest, TheSignalPathWritesOutWhatIsHeld) {
+TEST_F(LocalMediumTest, WhatIsStagedReachesTheFileAtTheFlush) {
     write(0, 126);
-    disk.writeOutHeldFromSignal();
-    EXPECT_TRUE(sectorAsModelled(contents(), 125));
+    write(126, 126);
+    EXPECT_EQ(hosttest::sectorValue(&contents()[0]), hosttest::sectorTag(0)) << "a part chunk went out at once";
+    int error = 0;
+    ASSERT_TRUE(disk.flush(error)) << strerror(error);
+    EXPECT_TRUE(contents() == model);
 }
 
-TEST_F(LocalMediumTest, AWriteThatEndsTheDiskGoesOutWhole) {
-    write(diskSectors - 7, 7);
-    EXPECT_TRUE(sectorAsModelled(contents(), diskSectors - 1));
+TEST_F(LocalMediumTest, TheSignalPathWritesOutWhatIsStaged) {
+    write(0, 126);
+    write(126, 126);
+    write(3000, 5);  // a second chunk: the first one is on its way
+    disk.writeOutHeldFromSignal();
+    EXPECT_TRUE(contents() == model);
+}
+
+TEST_F(LocalMediumTest, TheSignalPathNeverPutsOlderBytesOverNewer) {
+    write(0, 100);
+    write(50, 10);  // over the first write, from a chunk of its own
+    disk.writeOutHeldFromSignal();
+    EXPECT_TRUE(contents() == model);
 }
 
 }  // namespace

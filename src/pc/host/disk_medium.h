@@ -48,6 +48,9 @@ public:
 
     // True once the disk has been written to (opened for writing).
     virtual bool written() const = 0;
+    // Starts making every write reach the medium without waiting for it, so
+    // that several disks can flush at once; flush then waits.
+    virtual void startFlush() {}
     // Makes every write reach the medium; false with errno in error when one did
     // not (now or at an earlier flush).
     virtual bool flush(int& error) = 0;

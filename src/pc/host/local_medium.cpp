@@ -10,14 +10,13 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <iterator>
 
 #include "pc/host/handles.h"
+#include "pc/host/staged_writer.h"
 
 namespace host {
 
@@ -72,11 +71,6 @@ void learnIdentity(dev_t rdev, std::string& model, std::string& serial) {
     if (serial.empty()) serial = trimmed(readAttribute(folder + "/wwid"));
 }
 
-// Writeback of the written bytes is started whenever this many have gathered,
-// so that the medium takes them while the copy goes on rather than all of them
-// at the flush.
-const uint64_t writeBehindBytes = uint64_t(8) << 20;
-
 // Widens [start, end) to take in [from, to); an empty range becomes it.
 void widen(uint64_t& start, uint64_t& end, uint64_t from, uint64_t to) {
     if (start == end) {
@@ -88,10 +82,10 @@ void widen(uint64_t& start, uint64_t& end, uint64_t from, uint64_t to) {
     if (to > end) end = to;
 }
 
-// pread or pwrite of the whole range, across short transfers and interrupts.
-DiskIo moveAll(int fd, bool isWrite, uint8_t* buffer, size_t length, uint64_t offset) {
+// pread of the whole range, across short reads and interrupts.
+DiskIo readAll(int fd, uint8_t* buffer, size_t length, uint64_t offset) {
     while (length > 0) {
-        ssize_t n = isWrite ? pwrite(fd, buffer, length, off_t(offset)) : pread(fd, buffer, length, off_t(offset));
+        ssize_t n = pread(fd, buffer, length, off_t(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return DiskIo::failed;
@@ -104,49 +98,16 @@ DiskIo moveAll(int fd, bool isWrite, uint8_t* buffer, size_t length, uint64_t of
     return DiskIo::done;
 }
 
-// pwritev of first and then second at offset, across short transfers and interrupts.
-DiskIo writeBoth(int fd, const uint8_t* first, size_t firstLength, const uint8_t* second, size_t secondLength,
-                 uint64_t offset) {
-    // pwritev only reads the buffers; iovec has no const.
-    iovec parts[2] = {{const_cast<uint8_t*>(first), firstLength}, {const_cast<uint8_t*>(second), secondLength}};
-    int next = 0;
-    while (next < 2 && parts[next].iov_len == 0) ++next;
-    while (next < 2) {
-        ssize_t n = pwritev(fd, parts + next, 2 - next, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return DiskIo::failed;
-        }
-        if (n == 0) return DiskIo::pastEnd;
-        offset += uint64_t(n);
-        size_t moved = size_t(n);
-        while (next < 2 && moved >= parts[next].iov_len) moved -= parts[next++].iov_len;
-        if (next < 2) {
-            parts[next].iov_base = static_cast<uint8_t*>(parts[next].iov_base) + moved;
-            parts[next].iov_len -= moved;
-        }
-    }
-    return DiskIo::done;
-}
-
-// The block size of the kernel's cache for fd: the filesystem's block, or the
-// block device's; 4096 when the host says nothing usable.
-uint32_t cacheBlockOf(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return 4096;
-    uint64_t size = uint64_t(st.st_blksize);
-    bool powerOfTwo = size != 0 && (size & (size - 1)) == 0;
-    return powerOfTwo && size >= 512 && size <= 65536 ? uint32_t(size) : 4096;
-}
-
 }  // namespace
 
 LocalMedium::~LocalMedium() { close(); }
 
 void LocalMedium::close() {
+    stager.reset();  // before the descriptors it writes through
     if (readFd >= 0) ::close(readFd);
     if (writeFd >= 0) ::close(writeFd);
-    readFd = writeFd = -1;
+    if (directFd >= 0) ::close(directFd);
+    readFd = writeFd = directFd = -1;
 }
 
 bool LocalMedium::open(const std::string& path, std::string& reason) {
@@ -215,123 +176,87 @@ bool LocalMedium::openForWriting() {
     std::string reason;
     if (fd < 0) {
         reason = strerror(errno);
-    } else {
-        struct stat st;
-        bool same = fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) == blockDevice &&
-                    (blockDevice ? st.st_rdev == device : st.st_dev == device && st.st_ino == inode);
-        if (same) {
-            writeFd = fd;
-            cacheBlock = cacheBlockOf(fd);
-            heldStore.reset(new uint8_t[2 * size_t(cacheBlock)]);
-            return true;
-        }
+    } else if (!stillTheDisk(fd)) {
         ::close(fd);
         reason = "no longer the disk opened at start";
+    } else {
+        writeFd = fd;
+        openDirect();
+        stager.reset(new StagedWriter(writeFd, directFd, sectorBytes));
+        return true;
     }
     writeRefused = true;
     writeErrorLine("vantrel: " + diskPath + ": not opened for writing: " + reason);
     return false;
 }
 
+bool LocalMedium::stillTheDisk(int fd) const {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) == blockDevice &&
+           (blockDevice ? st.st_rdev == device : st.st_dev == device && st.st_ino == inode);
+}
+
+void LocalMedium::openDirect() {
+    // A block device takes whole chunks past the kernel's cache, which costs it
+    // a copy and, per call, more than the write itself. The exclusive claim is
+    // the first descriptor's; this one rides on it.
+    if (!blockDevice) return;
+    int fd = ::open(diskPath.c_str(), O_WRONLY | O_CLOEXEC | O_DIRECT);
+    if (fd < 0) return;
+    if (stillTheDisk(fd)) directFd = fd;
+    else ::close(fd);
+}
+
 bool LocalMedium::settleBeforeRead() {
     if (dirtyStart == dirtyEnd) return true;
-    bool flushed = writeOutHeld() == DiskIo::done;
-    if (!flushed && flushError == 0) flushError = errno != 0 ? errno : EIO;
-    if (fdatasync(writeFd) != 0) {
-        if (flushError == 0) flushError = errno;
-        flushed = false;
-    }
+    int error = 0;
+    bool flushed = stager->flush(error);
     posix_fadvise(readFd, off_t(dirtyStart), off_t(dirtyEnd - dirtyStart), POSIX_FADV_DONTNEED);
     dirtyStart = dirtyEnd = 0;
-    unstartedStart = unstartedEnd = 0;
+    if (!flushed) reportLostWrite();
     return flushed;
 }
 
 DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     if (!settleBeforeRead()) return DiskIo::failed;
-    return moveAll(readFd, false, buffer, size_t(count) * 512, lba * 512);
+    return readAll(readFd, buffer, size_t(count) * 512, lba * 512);
 }
 
 DiskIo LocalMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
     uint64_t start = lba * 512;
     size_t length = size_t(count) * 512;
-    uint64_t end = start + length;
-    widen(dirtyStart, dirtyEnd, start, end);
-    if (held[current].length > 0 && held[current].offset + held[current].length != start) {
-        DiskIo io = writeOutHeld();
-        if (io != DiskIo::done) return io;
+    int error = 0;
+    if (!stager->write(start, buffer, length, error)) {
+        reportLostWrite();
+        return DiskIo::failed;
     }
-    // What is still held ends where this write starts, inside one block.
-    const HeldBytes before = held[current];
-    const uint8_t* prefix = heldSlot(current);
-    uint64_t from = before.length > 0 ? before.offset : start;
-    // Nothing continues a write that ends the disk: it goes out whole.
-    uint64_t upTo = end >= sectors() * 512 ? end : end & ~uint64_t(cacheBlock - 1);
-    if (upTo <= from) {
-        hold(from, prefix, before.length, buffer, length);
-        return DiskIo::done;
-    }
-    DiskIo io = writeBoth(writeFd, prefix, before.length, buffer, size_t(upTo - start), from);
-    if (io != DiskIo::done) return io;
-    hold(upTo, nullptr, 0, buffer + (upTo - start), size_t(end - upTo));
-    writeBehind(from, upTo);
+    widen(dirtyStart, dirtyEnd, start, start + length);
     return DiskIo::done;
 }
 
-void LocalMedium::hold(uint64_t offset, const uint8_t* prefix, size_t prefixLength, const uint8_t* data,
-                    size_t dataLength) {
-    int next = 1 - current;
-    if (prefixLength > 0) memcpy(heldSlot(next), prefix, prefixLength);
-    if (dataLength > 0) memcpy(heldSlot(next) + prefixLength, data, dataLength);
-    held[next] = HeldBytes{offset, uint32_t(prefixLength + dataLength)};
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // the slot is whole before it is current
-    current = next;
+void LocalMedium::reportLostWrite() {
+    if (lostWriteReported) return;
+    lostWriteReported = true;
+    uint64_t at = stager->lostOffset();
+    std::string where = at == UINT64_MAX ? "the flush" : "the write from sector " + std::to_string(at / 512);
+    writeErrorLine("vantrel: " + diskPath + ": " + where + " failed: " + strerror(stager->error()));
 }
 
-DiskIo LocalMedium::writeOutHeld() {
-    errno = 0;
-    const HeldBytes h = held[current];
-    if (h.length == 0) return DiskIo::done;
-    DiskIo io = writeBoth(writeFd, heldSlot(current), h.length, nullptr, 0, h.offset);
-    hold(0, nullptr, 0, nullptr, 0);
-    if (io == DiskIo::done) writeBehind(h.offset, h.offset + h.length);
-    return io;
-}
-
-void LocalMedium::writeOutHeldFromSignal() const {
-    const HeldBytes h = held[current];
-    const uint8_t* p = h.length > 0 ? heldSlot(current) : nullptr;
-    size_t left = h.length;
-    uint64_t offset = h.offset;
-    while (left > 0) {
-        ssize_t n = pwrite(writeFd, p, left, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= size_t(n);
-        offset += uint64_t(n);
-    }
-}
-
-void LocalMedium::writeBehind(uint64_t start, uint64_t end) {
-    widen(unstartedStart, unstartedEnd, start, end);
-    if (unstartedEnd - unstartedStart < writeBehindBytes) return;
-    // Starts the writes and waits for none of them. The flush still makes them
-    // durable and reports their failure, so a refusal here changes nothing.
-    sync_file_range(writeFd, off_t(unstartedStart), off_t(unstartedEnd - unstartedStart), SYNC_FILE_RANGE_WRITE);
-    unstartedStart = unstartedEnd = 0;
+void LocalMedium::startFlush() {
+    if (stager) stager->startFlush();
 }
 
 bool LocalMedium::flush(int& error) {
-    if (writeFd >= 0) {
-        if (writeOutHeld() != DiskIo::done && flushError == 0) flushError = errno != 0 ? errno : EIO;
-        if (fdatasync(writeFd) < 0 && flushError == 0) flushError = errno;
-        dirtyStart = dirtyEnd = 0;
-        unstartedStart = unstartedEnd = 0;
-    }
-    error = flushError;
-    return flushError == 0;
+    error = 0;
+    if (!stager) return true;
+    bool flushed = stager->flush(error);
+    dirtyStart = dirtyEnd = 0;
+    return flushed;
+}
+
+void LocalMedium::writeOutHeldFromSignal() const {
+    if (stager) stager->writeOutFromSignal();
 }
 
 }  // namespace host

@@ -18,6 +18,8 @@ void codeAddress(const void* address, uint16_t& segment, uint16_t& offset) {
 
 uint8_t flushWrittenDisks(const std::vector<std::unique_ptr<DiskMedium>>& disks, uint8_t status) {
     const uint8_t incomplete = 10;
+    for (const std::unique_ptr<DiskMedium>& disk : disks)
+        if (disk->written()) disk->startFlush();
     for (const std::unique_ptr<DiskMedium>& disk : disks) {
         int error = 0;
         if (!disk->written() || disk->flush(error)) continue;
