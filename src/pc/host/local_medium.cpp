@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "pc/host/handles.h"
+#include "pc/host/read_ahead.h"
 #include "pc/host/staged_writer.h"
 
 namespace host {
@@ -103,11 +104,12 @@ DiskIo readAll(int fd, uint8_t* buffer, size_t length, uint64_t offset) {
 LocalMedium::~LocalMedium() { close(); }
 
 void LocalMedium::close() {
-    stager.reset();  // before the descriptors it writes through
-    if (readFd >= 0) ::close(readFd);
-    if (writeFd >= 0) ::close(writeFd);
-    if (directFd >= 0) ::close(directFd);
-    readFd = writeFd = directFd = -1;
+    stager.reset();  // before the descriptors they use
+    reader.reset();
+    for (int* fd : {&readFd, &writeFd, &directFd, &directReadFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 bool LocalMedium::open(const std::string& path, std::string& reason) {
@@ -219,13 +221,56 @@ bool LocalMedium::settleBeforeRead() {
 
 DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     if (!settleBeforeRead()) return DiskIo::failed;
-    return readAll(readFd, buffer, size_t(count) * 512, lba * 512);
+    uint64_t offset = lba * 512;
+    size_t length = size_t(count) * 512;
+    // A read that continues the one before starts the read cache there.
+    bool cached = reader && reader->holds(offset, length);
+    if (!cached && offset == sequentialEnd) cached = startReadAhead(offset);
+    sequentialEnd = offset + length;
+    // A failure in the cache's larger reads is no answer for this request:
+    // it is asked of the disk alone.
+    if (cached && reader->take(offset, length, buffer) == 0) return DiskIo::done;
+    return readAll(readFd, buffer, length, offset);
+}
+
+bool LocalMedium::startReadAhead(uint64_t offset) {
+    // A drive this run has written is read past the kernel's cache, straight
+    // from the medium; any other is read through it, which may hold it already.
+    bool direct = written() && openDirectRead();
+    if (!reader || readerDirect != direct) {
+        reader.reset();
+        reader.reset(new ReadAhead(direct ? directReadFd : readFd, direct ? directAlignment() : 0, sizeBytes));
+        readerDirect = direct;
+    }
+    reader->startAt(offset);
+    return true;
+}
+
+bool LocalMedium::openDirectRead() {
+    if (directReadFd >= 0) return true;
+    if (directReadRefused) return false;
+    directReadRefused = true;
+    int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+    if (fd < 0) return false;
+    // A filesystem may take the flag and refuse the reads: one read tells.
+    uint32_t alignment = directAlignment();
+    void* probe = aligned_alloc(alignment, alignment);
+    bool usable = stillTheDisk(fd) && probe != nullptr && pread(fd, probe, alignment, 0) >= 0;
+    free(probe);
+    if (!usable) {
+        ::close(fd);
+        return false;
+    }
+    directReadFd = fd;
+    return true;
 }
 
 DiskIo LocalMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
     uint64_t start = lba * 512;
     size_t length = size_t(count) * 512;
+    if (reader) reader->stop();  // what it read ahead is about to change
+    sequentialEnd = UINT64_MAX;
     int error = 0;
     if (!stager->write(start, buffer, length, error)) {
         reportLostWrite();

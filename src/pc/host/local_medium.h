@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/host/disk_medium.h"
+#include "pc/host/read_ahead.h"
 #include "pc/host/staged_writer.h"
 
 namespace host {
@@ -56,6 +57,12 @@ private:
     bool settleBeforeRead();
     // One line on standard error for the drive's first lost write.
     void reportLostWrite();
+    // Starts the read cache at offset; true when it serves the read there.
+    bool startReadAhead(uint64_t offset);
+    // Opens the O_DIRECT descriptor for reading, where the medium takes it.
+    bool openDirectRead();
+    // What O_DIRECT asks of offsets, lengths and memory here.
+    uint32_t directAlignment() const { return sectorBytes > 4096 ? sectorBytes : 4096; }
 
     std::string diskPath;
     int readFd = -1;
@@ -75,6 +82,13 @@ private:
     // Every write goes through it, from the first write-open on.
     std::unique_ptr<StagedWriter> stager;
     bool lostWriteReported = false;
+    // Reads ahead once reads follow each other; stopped by a write.
+    std::unique_ptr<ReadAhead> reader;
+    bool readerDirect = false;       // it reads through directReadFd
+    int directReadFd = -1;
+    bool directReadRefused = false;  // tried once, not to be had
+    uint64_t sequentialEnd = UINT64_MAX;  // where the last read ended
+
 };
 
 }  // namespace host

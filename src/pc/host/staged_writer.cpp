@@ -4,10 +4,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "pc/host/quiet_thread.h"
 
 namespace host {
 
@@ -36,24 +37,12 @@ int writeAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
     return 0;
 }
 
-// Runs body on a new thread with every signal blocked, so that Ctrl-C is
-// always taken by the calling thread, whose state the handler knows.
-template <typename Body>
-std::thread threadWithoutSignals(Body body) {
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    std::thread thread(body);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return thread;
-}
-
 }  // namespace
 
 StagedWriter::StagedWriter(int writeFd, int directWriteFd, uint32_t alignment)
     : fd(writeFd), directFd(directWriteFd), directAlignment(alignment < 4096 ? 4096 : alignment) {
     for (Slot& slot : slots) slot.data = static_cast<uint8_t*>(aligned_alloc(directAlignment, chunkBytes));
-    worker = threadWithoutSignals([this] { run(); });
+    worker = quietThread([this] { run(); });
 }
 
 StagedWriter::~StagedWriter() {
