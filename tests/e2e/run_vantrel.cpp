@@ -74,7 +74,7 @@ VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::str
 }
 
 VantrelRun runVantrelIn(const std::string& folder, const std::vector<std::string>& arguments, const std::string& answers,
-                        int secondsAllowed) {
+                        int secondsAllowed, bool inputClosed) {
     VantrelRun run;
     run.folder = folder;
     std::vector<std::string> args = {VANTREL_BINARY};
@@ -89,6 +89,8 @@ VantrelRun runVantrelIn(const std::string& folder, const std::vector<std::string
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (inputClosed) close(0);
+        for (int fd = 3; fd < 64; ++fd) close(fd);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -33,9 +33,10 @@ void removeFolderUnlessFailed(const std::string& folder);
 // Options are given before the disk images (named d0.img, d1.img, ...).
 VantrelRun runVantrel(const std::vector<Disk>& disks, const std::vector<std::string>& options, const std::string& answers);
 // Runs vantrel with args in folder (made by makeRunFolder), killing it when it has
-// not ended after secondsAllowed.
+// not ended after secondsAllowed; with inputClosed, standard input is closed
+// instead of giving the answers. The program gets no descriptor but 0 to 2.
 VantrelRun runVantrelIn(const std::string& folder, const std::vector<std::string>& args, const std::string& answers,
-                        int secondsAllowed = 120);
+                        int secondsAllowed = 120, bool inputClosed = false);
 std::string makeRunFolder();  // a fresh folder under /tmp
 std::string diskImage(const Disk& disk);
 std::string readFile(const std::string& path);

@@ -130,9 +130,51 @@ TEST_F(HostCommandLine, HelpAndVersionAnswerOnStandardOutput) {
 TEST_F(HostCommandLine, WritesOneLinePerDrive) {
     hosttest::SetUp s = hosttest::setUp({disk("a.img"), "--", disk("b.img")});
     ASSERT_EQ(s.status, -1) << s.err;
-    EXPECT_EQ(s.err, "drive 0: " + disk("a.img") + ", 4096 bytes (8 sectors)\ndrive 1: " + disk("b.img") +
-                         ", 4096 bytes (8 sectors)\n");
+    EXPECT_EQ(s.err, "drive 0: " + disk("a.img") + ", 4096 bytes (8 sectors); standard geometry 0/16/63, CHS reaches 0 sectors\n"
+                     "drive 1: " + disk("b.img") + ", 4096 bytes (8 sectors); standard geometry 0/16/63, CHS reaches 0 sectors\n");
     EXPECT_EQ(s.out, "");
+}
+
+// What CHS mode reaches of each drive, and the warning for a drive whose
+// heads or sectors per track are not drive 0's.
+TEST_F(HostCommandLine, DriveLinesGiveGeometryAndChsReach) {
+    const std::string differs =
+        ": its heads or sectors per track differ from drive 0's: in CHS mode its sectors are placed by the "
+        "source's cylinder/head/sector addresses, not by sector number, so it will not hold a sector-for-sector "
+        "copy; EBIOS mode or --geometry avoid it\n";
+    const struct {
+        std::vector<std::string> options;
+        uint64_t sectors[2];
+        std::string lines[2];  // what follows "drive N: PATH, ... sectors)" for each drive
+        bool warned[2];
+    } cases[] = {
+        {{}, {2016, 2100}, {"standard geometry 2/16/63, CHS reaches 2016 sectors",
+                            "standard geometry 2/16/63, CHS reaches 2016 sectors"}, {false, false}},
+        {{}, {16450560, 1100 * 16 * 63}, {"standard geometry 1024/255/63, CHS reaches 16434495 sectors",
+                                          "standard geometry 550/32/63, CHS reaches 1108800 sectors"},
+         {false, true}},
+        {{"--geometry=1:10/4/25"}, {2016, 2016}, {"standard geometry 2/16/63, CHS reaches 2016 sectors",
+                                                 "standard geometry 10/4/25, CHS reaches 1000 sectors"},
+         {false, true}},
+        {{"--geometry=0:3/16/63"}, {2016, 2016}, {"standard geometry 3/16/63, CHS reaches 2016 sectors",
+                                                 "standard geometry 2/16/63, CHS reaches 2016 sectors"},
+         {false, false}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        std::string expected;
+        for (int i = 0; i < 2; ++i) {
+            std::string image = folder.file("g" + std::to_string(i) + ".img");
+            hosttest::makeImage(image, c.sectors[i], false);
+            args.push_back(image);
+            expected += "drive " + std::to_string(i) + ": " + image + ", " + std::to_string(c.sectors[i] * 512) +
+                        " bytes (" + std::to_string(c.sectors[i]) + " sectors); " + c.lines[i] + "\n";
+            if (c.warned[i]) expected += "drive " + std::to_string(i) + differs;
+        }
+        hosttest::SetUp s = hosttest::setUp(args);
+        EXPECT_EQ(s.status, -1) << s.err;
+        EXPECT_EQ(s.err, expected);
+    }
 }
 
 TEST_F(HostCommandLine, SetsUpThePcTheOptionsDescribe) {

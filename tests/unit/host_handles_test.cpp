@@ -14,6 +14,7 @@
 
 #include "host_test_files.h"
 #include "pc/host/handles.h"
+#include "pc/host/log_file.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ TEST(HostHandles, CreatesWritesAndClosesAFile) {
     hosttest::TempFolder folder;
     uint16_t handle = 0;
     std::string name = folder.file("log.txt");
-    ASSERT_EQ(host::createHandle(name.c_str(), handle), 0);
+    ASSERT_EQ(host::createLogHandle(name.c_str(), {}, handle), 0);
     EXPECT_EQ(host::writeHandle(handle, "two\r\nlines\r\n", 12), 0);
     EXPECT_EQ(host::closeHandle(handle), 0);
     std::ifstream in(name, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "two\r\nlines\r\n");
 
-    ASSERT_EQ(host::createHandle(name.c_str(), handle), 0);  // empties it again
+    ASSERT_EQ(host::createLogHandle(name.c_str(), {}, handle), 0);  // empties it again
     EXPECT_EQ(host::closeHandle(handle), 0);
     std::ifstream again(name, std::ios::binary);
     EXPECT_EQ(again.peek(), EOF);
@@ -56,9 +57,9 @@ TEST(HostHandles, CreatesWritesAndClosesAFile) {
 TEST(HostHandles, FailuresComeBackAsCodes) {
     hosttest::TempFolder folder;
     uint16_t handle = 0;
-    EXPECT_EQ(host::createHandle(folder.file("no/such/folder.txt").c_str(), handle), 3);
-    EXPECT_EQ(host::createHandle(folder.path.c_str(), handle), 5);
-    ASSERT_EQ(host::createHandle(folder.file("x").c_str(), handle), 0);
+    EXPECT_EQ(host::createLogHandle(folder.file("no/such/folder.txt").c_str(), {}, handle), 3);
+    EXPECT_EQ(host::createLogHandle(folder.path.c_str(), {}, handle), 5);
+    ASSERT_EQ(host::createLogHandle(folder.file("x").c_str(), {}, handle), 0);
     ASSERT_EQ(host::closeHandle(handle), 0);
     EXPECT_EQ(host::writeHandle(handle, "x", 1), 6);
     EXPECT_EQ(host::closeHandle(handle), 6);

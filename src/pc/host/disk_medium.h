@@ -57,6 +57,10 @@ public:
     // Hands over what the medium holds back, with nothing but async-signal-safe
     // calls: for a signal handler that ends the process, whatever it interrupted.
     virtual void writeOutHeldFromSignal() const = 0;
+
+    // The host descriptor the disk was opened on, read-only, for a look at the
+    // storage under it; -1 when it is not a local file or device.
+    virtual int hostDescriptor() const { return -1; }
 };
 
 // What the command line sets for the media.

@@ -20,4 +20,11 @@ ChsGeometry standardGeometry(uint64_t sectors) {
     return g;
 }
 
+uint64_t chsReach(const ChsGeometry& g, uint64_t sectors) {
+    const uint64_t programCylinders = 1023;
+    uint64_t cylinders = g.cylinders < programCylinders ? g.cylinders : programCylinders;
+    uint64_t reach = cylinders * g.heads * g.sectors;
+    return reach < sectors ? reach : sectors;
+}
+
 }  // namespace host

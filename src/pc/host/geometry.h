@@ -16,4 +16,8 @@ struct ChsGeometry {
 // 1024 cylinders, else 255; cylinders are the whole ones, at most 1024.
 ChsGeometry standardGeometry(uint64_t sectors);
 
+// How many of a disk's sectors the standard functions reach with geometry g,
+// as the program uses them: at most 1023 cylinders, whole cylinders only.
+uint64_t chsReach(const ChsGeometry& g, uint64_t sectors);
+
 }  // namespace host

@@ -72,19 +72,6 @@ uint16_t writeHandle(int fd, const char* data, size_t length) {
     return 0;
 }
 
-uint16_t createHandle(const char* name, uint16_t& handle) {
-    int fd;
-    do fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return dosErrorCode(errno, HandleOp::create);
-    if (fd > 0xFFFF) {
-        close(fd);
-        return dosErrorCode(EMFILE, HandleOp::create);
-    }
-    handle = uint16_t(fd);
-    return 0;
-}
-
 uint16_t closeHandle(uint16_t handle) {
     // After EINTR Linux has closed the descriptor all the same.
     if (close(handle) < 0 && errno != EINTR) return dosErrorCode(errno, HandleOp::close);

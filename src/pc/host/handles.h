@@ -18,8 +18,6 @@ uint16_t dosErrorCode(int error, HandleOp op);
 uint16_t readHandle(int fd, char* buffer, uint16_t capacity);
 // Writes all of data to fd; 0 or the error code.
 uint16_t writeHandle(int fd, const char* data, size_t length);
-// Creates or empties the named file for writing; 0 with its handle, or the error code.
-uint16_t createHandle(const char* name, uint16_t& handle);
 // Closes handle; 0 or the error code.
 uint16_t closeHandle(uint16_t handle);
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "pc/host/log_file.h"
 #include "pc/host/process_exit.h"
 #include "pc/host/standard_output.h"
 
@@ -29,11 +30,17 @@ FaultPlan faultsOf(const HostOptions& options) {
 
 }  // namespace
 
-HostMachine::HostMachine(const HostOptions& options, std::vector<std::unique_ptr<DiskMedium>> hostDisks)
+ChsGeometry driveGeometry(const HostOptions& options, size_t index, uint64_t sectors) {
+    return index < maxDisks && options.geometry[index] ? *options.geometry[index] : standardGeometry(sectors);
+}
+
+HostMachine::HostMachine(const HostOptions& options, std::vector<std::unique_ptr<DiskMedium>> hostDisks,
+                         std::vector<DiskStorage> diskStorage)
     : disks(std::move(hostDisks)),
       memory(options.memoryBlocks, options.refuseFree),
       bios(makeDrives(options, disks), extensionsOf(options), faultsOf(options), memory),
-      clock(makeClock(options)) {}
+      clock(makeClock(options)),
+      storage(std::move(diskStorage)) {}
 
 TickClock HostMachine::makeClock(const HostOptions& options) {
     return options.clockScripted ? TickClock(options.clockStart, options.clockStep) : TickClock();
@@ -45,7 +52,7 @@ std::vector<BiosDrive> HostMachine::makeDrives(const HostOptions& options,
     for (size_t i = 0; i < disks.size(); ++i) {
         BiosDrive d;
         d.disk = disks[i].get();
-        d.geometry = i < maxDisks && options.geometry[i] ? *options.geometry[i] : standardGeometry(disks[i]->sectors());
+        d.geometry = driveGeometry(options, i, disks[i]->sectors());
         d.bytesPerSector =
             i < maxDisks && options.sectorSize[i] ? *options.sectorSize[i] : disks[i]->logicalSectorSize();
         if (i < maxDisks && options.eddGeometry[i]) {
@@ -78,7 +85,9 @@ uint16_t HostMachine::readInput(char* buffer, uint16_t capacity) {
 
 uint16_t HostMachine::writeOutput(const char* text, uint16_t length) { return standardOutput().write(text, length); }
 
-uint16_t HostMachine::createFile(const char* name, uint16_t& handle) { return createHandle(name, handle); }
+uint16_t HostMachine::createFile(const char* name, uint16_t& handle) {
+    return createLogHandle(name, storage, handle);
+}
 
 uint16_t HostMachine::writeFile(uint16_t handle, const char* data, uint16_t length) {
     return writeHandle(handle, data, length);

@@ -10,16 +10,23 @@
 #include "pc/host/dos_memory.h"
 #include "pc/host/handles.h"
 #include "pc/host/disk_medium.h"
+#include "pc/host/storage_map.h"
 #include "pc/host/tick_clock.h"
 #include "pc/host/virtual_bios.h"
 #include "pc/machine.h"
 
 namespace host {
 
+// The geometry of the standard functions for drive index of sectors sectors:
+// the one --geometry gives, else the standard one.
+ChsGeometry driveGeometry(const HostOptions& options, size_t index, uint64_t sectors);
+
 class HostMachine final : public pc::Machine {
 public:
     // The PC the options describe, over disks opened from options.disks, in order.
-    HostMachine(const HostOptions& options, std::vector<std::unique_ptr<DiskMedium>> disks);
+    // storage tells where each disk's bytes lie; the log may lie on none of them.
+    HostMachine(const HostOptions& options, std::vector<std::unique_ptr<DiskMedium>> disks,
+                std::vector<DiskStorage> storage = {});
     HostMachine(const HostMachine&) = delete;
     HostMachine& operator=(const HostMachine&) = delete;
     ~HostMachine() = default;
@@ -61,6 +68,7 @@ private:
     VirtualBios bios;
     TickClock clock;
     DirectConsole console;
+    std::vector<DiskStorage> storage;
 };
 
 }  // namespace host

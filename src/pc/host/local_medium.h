@@ -42,6 +42,7 @@ public:
     bool flush(int& error) override;
     // Hands the kernel the bytes that write holds back, with nothing but pwrite(2).
     void writeOutHeldFromSignal() const override;
+    int hostDescriptor() const override { return readFd; }
 
 private:
     void close();

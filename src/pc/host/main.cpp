@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/standard_descriptors.h"
 #include "pc/host/standard_output.h"
 #include "pc/host/start_up.h"
 #include "pc/machine.h"
@@ -41,6 +42,12 @@ void installSignals() {
 
 int main(int argc, char** argv) {
     installSignals();
+    // Before any disk is opened: a disk must never become standard input.
+    std::string reason;
+    if (!host::fillClosedStandardDescriptors(reason)) {
+        std::cerr << "vantrel: a standard descriptor is closed and cannot be filled: " << reason << '\n';
+        return host::exitNoDisk;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     std::unique_ptr<host::HostMachine> machine;
     int status = host::setUpHost(args, std::cout, std::cerr, machine);

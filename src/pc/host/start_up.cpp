@@ -14,6 +14,50 @@ int usageError(std::ostream& err, const std::string& problem) {
     return exitUsage;
 }
 
+// Where each disk's bytes lie; a disk that is no local file or device has none.
+std::vector<DiskStorage> storageOf(const std::vector<std::unique_ptr<DiskMedium>>& disks) {
+    std::vector<DiskStorage> storage;
+    for (const std::unique_ptr<DiskMedium>& disk : disks) {
+        int fd = disk->hostDescriptor();
+        StorageMap map;
+        if (fd >= 0) map = StorageResolver("/sys", loopStatusQuery(fd)).ofDescriptor(fd, 0, disk->bytes());
+        storage.push_back(DiskStorage{disk->name(), map});
+    }
+    return storage;
+}
+
+// Refuses two disks that share bytes of one storage: what is written to one
+// would change the other. True when none do; else false, having said which.
+bool storageApart(const std::vector<DiskStorage>& storage, std::ostream& err) {
+    for (size_t i = 0; i < storage.size(); ++i)
+        for (size_t j = i + 1; j < storage.size(); ++j) {
+            StorageRange shared;
+            if (!overlaps(storage[i].map, storage[j].map, &shared)) continue;
+            err << "vantrel: " << storage[i].name << " and " << storage[j].name
+                << " lie on the same storage (" << describe(shared) << "); nothing was written\n";
+            return false;
+        }
+    return true;
+}
+
+// One line per drive: which disk it is, its geometry and what CHS mode reaches
+// of it; and for a drive laid out unlike drive 0, what CHS mode does to it.
+void writeDriveLines(const HostOptions& options, const std::vector<std::unique_ptr<DiskMedium>>& disks,
+                     std::ostream& err) {
+    ChsGeometry first;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        uint64_t sectors = disks[i]->sectors();
+        ChsGeometry g = driveGeometry(options, i, sectors);
+        if (i == 0) first = g;
+        err << "drive " << i << ": " << disks[i]->description() << "; standard geometry " << g.cylinders << '/'
+            << g.heads << '/' << unsigned(g.sectors) << ", CHS reaches " << chsReach(g, sectors) << " sectors\n";
+        if (g.heads != first.heads || g.sectors != first.sectors)
+            err << "drive " << i << ": its heads or sectors per track differ from drive 0's: in CHS mode its "
+                << "sectors are placed by the source's cylinder/head/sector addresses, not by sector number, so it "
+                << "will not hold a sector-for-sector copy; EBIOS mode or --geometry avoid it\n";
+    }
+}
+
 }  // namespace
 
 int setUpHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -45,9 +89,11 @@ int setUpHost(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (disks[j]->sameAs(*disks[i]))
                 return usageError(err, disks[j]->name() + " and " + disks[i]->name() + " are the same disk");
     }
-    for (size_t i = 0; i < disks.size(); ++i) err << "drive " << i << ": " << disks[i]->description() << '\n';
+    std::vector<DiskStorage> storage = storageOf(disks);
+    if (!storageApart(storage, err)) return exitUsage;
+    writeDriveLines(options, disks, err);
     err.flush();
-    machine.reset(new HostMachine(options, std::move(disks)));
+    machine.reset(new HostMachine(options, std::move(disks), std::move(storage)));
     return -1;
 }
 
