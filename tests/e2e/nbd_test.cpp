@@ -354,8 +354,9 @@ const DiskSpec source{Serve::image, Fill::numbered};
 const DiskSpec blank{Serve::image, Fill::marked};
 const DiskSpec memory{Serve::memory, Fill::zero};
 
+const char* const smallGeometry = "; standard geometry 2/16/63, CHS reaches 2016 sectors\n";
 std::string driveLine(int drive, const std::string& name, const char* more = "") {
-    return "drive " + std::to_string(drive) + ": " + name + ", 1032192 bytes (2016 sectors)" + more + "\n";
+    return "drive " + std::to_string(drive) + ": " + name + ", 1032192 bytes (2016 sectors)" + more + smallGeometry;
 }
 std::string socketUri(int drive) { return "nbd+unix:///?socket={DIR}/d" + std::to_string(drive) + ".sock"; }
 const std::string sourceLine = driveLine(0, "d0.img");
@@ -382,7 +383,7 @@ const NbdCase cases[] = {
      oneTargetErrors, {{1, small}}},
     {"tcp_target_with_partial_sector", "copy_chs_one_target", {source, {Serve::tcpMemory, Fill::zero, 0, "bob"}},
      chsOneClock, chsOneCopyLog, 0,
-     sourceLine + "drive 1: nbd://127.0.0.1:{PORT}/, 1032292 bytes (2016 sectors)\n", {{1, small}},
+     sourceLine + "drive 1: nbd://127.0.0.1:{PORT}/, 1032292 bytes (2016 sectors)" + smallGeometry, {{1, small}},
      "copy.log"},
     {"slow_server", "copy_chs_one_target", {source, {Serve::slow, Fill::marked}}, chsOneClock, chsOneCopyLog, 0,
      oneTargetErrors, {{1, small}}, "copy.log"},
