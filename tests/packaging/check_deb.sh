@@ -58,7 +58,12 @@ dpkg-deb -x "$deb" "$root" || problem "dpkg-deb -x fails"
 installed=$root/usr/bin/vantrel
 [ "$("$installed" --version | head -n 1)" = "vantrel $version" ] ||
   problem "the installed vantrel --version says: $("$installed" --version | head -n 1)"
-"$installed" --version | sed -n 2p | grep -qE '^Features: [+-][a-z]' || problem "no features line"
+features=$("$installed" --version | sed -n 2p)
+[[ "$features" =~ ^Features:( [+-][a-z0-9]+)+$ ]] || problem "no features line: '$features'"
+# NBD support compiled in, and only that, makes the package depend on libnbd.
+[[ "$features" == *+nbd* ]] && compiled_in=yes || compiled_in=no
+[[ "$(field Depends)" == *libnbd* ]] && depends=yes || depends=no
+[ "$compiled_in" = "$depends" ] || problem "'$features', and Depends: $(field Depends)"
 # The dependencies are those of the installed binary, as dpkg-shlibdeps sees it.
 mkdir -p "$work/shlibs/debian"
 printf 'Source: vantrel\n\nPackage: vantrel\nArchitecture: any\n' > "$work/shlibs/debian/control"

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,8 +122,12 @@ TEST_F(HostCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(help.err, "");
     hosttest::SetUp version = hosttest::setUp({"--version"});
     EXPECT_EQ(version.status, 0);
-    // The name and version, then one line of features, each + or - and its name.
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("vantrel 0\\.7b\nFeatures: [+-]nbd\n"))) << version.out;
+    // The name and version, then one line of features, each + (compiled in) or - and its name.
+#if defined(VANTREL_HAVE_NBD) && VANTREL_HAVE_NBD
+    EXPECT_EQ(version.out, "vantrel 0.7b\nFeatures: +nbd\n");
+#else
+    EXPECT_EQ(version.out, "vantrel 0.7b\nFeatures: -nbd\n");
+#endif
 }
 
 TEST_F(HostCommandLine, WritesOneLinePerDrive) {
