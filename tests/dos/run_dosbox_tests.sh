@@ -10,6 +10,7 @@ PATH=$PATH:/usr/sbin:/sbin
 host=$1
 com=$2
 unit=$3
+. "$(dirname "$0")/dialogue_helpers.sh"
 
 if ! command -v dosbox >/dev/null; then
   echo "SKIPPED: dosbox is not installed (scripts/test installs Debian's package when it can)"
@@ -27,15 +28,6 @@ failed=0
 
 pass() { passed=$((passed + 1)); echo "ok $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-
-# The batch lines that leave DOS's exit code in RC.TXT: every IF ERRORLEVEL N
-# that holds sets N, the last one set is the code. (DOSBox opens a redirection
-# before it looks at the IF, so only the last line writes.)
-errorlevel_lines() {
-  local n
-  for n in $(seq 0 255); do echo "IF ERRORLEVEL $n SET RC=$n"; done
-  echo "ECHO %RC%> RC.TXT"
-}
 
 # run_dosbox DIR SPT HEADS CYLS COMMAND [MOUNT_LINE]: runs COMMAND < ANSWERS.TXT
 # > OUT.TXT in DIR as drive C:, with DIR/SRC.IMG and DIR/DST.IMG as hard disks
@@ -83,18 +75,6 @@ EOF
 }
 
 dos_exit_code() { tr -d ' \r\n' < "$1/RC.TXT" 2>/dev/null || echo none; }
-
-# An image of SECTORS sectors, each holding its own number as 128 dwords.
-numbered_image() { perl -e 'print pack("V", $_) x 128 for 0 .. $ARGV[0] - 1' "$2" > "$1"; }
-# An image of SECTORS sectors of F6h bytes.
-blank_image() { head -c $(($2 * 512)) /dev/zero | tr '\0' '\366' > "$1"; }
-
-mask_times() { LC_ALL=C sed -E 's/([>:] )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1hh:mm:ss/g' "$1"; }
-
-# Lists the first lines where two files differ, with control characters shown.
-show_difference() {
-  diff <(cat -A "$1") <(cat -A "$2") | head -n 12
-}
 
 # ---- The machine's own test --------------------------------------------------
 unit_test() {

@@ -16,6 +16,7 @@ counter=$3
 emulators=$4
 here=$(cd "$(dirname "$0")" && pwd)
 runner=$here/run_dosbox_x.js
+. "$here/dialogue_helpers.sh"
 dist=$emulators/node_modules/emulators/dist
 
 if ! command -v node >/dev/null; then
@@ -33,23 +34,6 @@ work=$(mktemp -d)
 parallel=${VANTREL_DOSBOX_X_JOBS:-8}
 # The emulator's known abort is retried this many times in all.
 tries=4
-
-# An image of SECTORS sectors, each holding its own number as 128 dwords.
-numbered_image() { perl -e 'print pack("V", $_) x 128 for 0 .. $ARGV[0] - 1' "$2" > "$1"; }
-# An image of SECTORS sectors of F6h bytes.
-blank_image() { head -c $(($2 * 512)) /dev/zero | tr '\0' '\366' > "$1"; }
-
-mask_times() { LC_ALL=C sed -E 's/([>:] )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1hh:mm:ss/g' "$1"; }
-
-show_difference() { diff <(cat -A "$1") <(cat -A "$2") | head -n 12; }
-
-# The batch lines that leave DOS's exit code in RC.TXT: every IF ERRORLEVEL N
-# that holds sets N, the last one set is the code.
-errorlevel_lines() {
-  local n
-  for n in $(seq 0 255); do echo "IF ERRORLEVEL $n SET RC=$n"; done
-  echo "ECHO %RC%> RC.TXT"
-}
 
 # ---- The dialogue table ------------------------------------------------------
 # name | S/H/C given to imgmount for all four disks | standard geometry the
