@@ -389,33 +389,33 @@ const NbdCase cases[] = {
      oneTargetErrors, {{1, small}}, "copy.log"},
     {"every_write_refused_one_of_two", "nbd_write_refused_one_of_two",
      {source, {Serve::writeErrors, Fill::marked}, {Serve::memory, Fill::zero}}, {}, chsTwoVerify, 10,
-     twoTargetsErrors + "vantrel: " + socketUri(1) +
+     twoTargetsErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": write of sectors 0-125: the server answered: Input/output error\n",
      {{2, small}}, "run.log"},
     {"write_error_after_some_blocks", "nbd_write_error_after_some_blocks",
      {source, {Serve::writesFailFrom, Fill::marked, 600}, {Serve::memory, Fill::zero}}, {}, chsTwoVerify, 10,
-     twoTargetsErrors + "vantrel: " + socketUri(1) +
+     twoTargetsErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": write of sectors 504-629: the server answered: Input/output error\n",
      {{1, 504}, {2, small}}, "run.log"},
     {"read_only_target", "nbd_read_only_target", {source, {Serve::readOnly, Fill::marked}}, {}, chsOneLogged, 10,
-     sourceLine + driveLine(1, socketUri(1), ", read-only") + "vantrel: " + socketUri(1) +
+     sourceLine + driveLine(1, socketUri(1), ", read-only") + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": the export is read-only: nothing is written to it\n",
      {}, "run.log"},
     {"server_killed_mid_copy", "nbd_server_killed", {source, {Serve::killedAt, Fill::marked, 600}},
      {"--nbd-timeout=5"}, chsOneLogged, 10,
-     oneTargetErrors + "vantrel: " + socketUri(1) +
+     oneTargetErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": write of sectors 504-629: the connection to the server was lost: the server closed the connection\n"
-             "vantrel: " + socketUri(1) + ": written data may not have reached the disk: Transport endpoint is not connected\n",
+             "vantrel: drive 1 (" + socketUri(1) + "): flush: written data may not have reached the disk: Transport endpoint is not connected\n",
      {{1, 504}}, "run.log"},
     {"silent_server", "nbd_silent_server", {source, {Serve::silent, Fill::marked}}, {"--nbd-timeout=1"}, chsOneLogged,
      10,
-     oneTargetErrors + "vantrel: " + socketUri(1) +
+     oneTargetErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": write of sectors 0-125: no answer within 1 second; the connection is closed\n"
-             "vantrel: " + socketUri(1) + ": written data may not have reached the disk: Connection timed out\n",
+             "vantrel: drive 1 (" + socketUri(1) + "): flush: written data may not have reached the disk: Connection timed out\n",
      {}, "run.log"},
     {"flush_fails_at_the_end", "copy_chs_one_target", {source, {Serve::flushFails, Fill::marked}}, chsOneClock, chsOneCopyLog, 10,
-     oneTargetErrors + "vantrel: " + socketUri(1) +
-             ": written data may not have reached the disk: Input/output error\n",
+     oneTargetErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
+             ": flush: written data may not have reached the disk: Input/output error\n",
      {{1, small}}, "copy.log"},
     {"nobody_listening", "nothing_on_the_console", {source, {Serve::nobody, Fill::zero, 0, "carol"}}, {}, "\n", 66,
      "vantrel: " + socketUri(1) + ": connect: No such file or directory\n", {}},

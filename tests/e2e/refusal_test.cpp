@@ -295,3 +295,49 @@ INSTANTIATE_TEST_SUITE_P(Input, Refusal, testing::ValuesIn(inputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A target image larger than the room left on its filesystem: its first write
+// fails before any sector is written, rather than the flush after the console
+// has said the copy is complete.
+TEST(FullFilesystem, ATargetWithoutRoomFailsBeforeAnySectorIsWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::string folder = makeRunFolder();
+    std::string small = folder + "/small";
+    mkdir(small.c_str(), 0755);
+    if (std::system(("mount -t tmpfs -o size=1m vantrel-full " + small + " 2>/dev/null").c_str()) != 0) {
+        removeFolderUnlessFailed(folder);
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const uint32_t sectors = 8192;  // 4 MiB, on a filesystem of 1 MiB
+    writeFile(folder + "/s.img", diskImage({sectors, Fill::numbered}));
+    int target = open((small + "/t.img").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(target, 0);
+    ASSERT_EQ(ftruncate(target, off_t(sectors) * 512), 0);
+    close(target);
+
+    VantrelRun run = runVantrelIn(folder, {"s.img", "small/t.img"}, answersWithLog(""), 60);
+    struct stat st;
+    bool stated = stat((small + "/t.img").c_str(), &st) == 0;
+    std::string after = readFile(small + "/t.img");
+    std::system(("umount " + small).c_str());
+
+    EXPECT_EQ(run.exitCode, 10);
+    EXPECT_NE(run.console.find("ERROR: write disk status = 204 (status error)\r\n"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("Copy successfully complete."), std::string::npos) << run.console;
+    std::vector<std::string> others;
+    for (const std::string& line : linesOf(run.errors))
+        if (line.rfind("drive ", 0) != 0) others.push_back(line);
+    EXPECT_EQ(others, std::vector<std::string>{"vantrel: drive 1 (small/t.img): write of sectors 0-125: no room for the "
+                                               "image's data: No space left on device"})
+        << run.errors;
+    ASSERT_TRUE(stated);
+    EXPECT_EQ(st.st_size, off_t(sectors) * 512) << "the image never grows or shrinks";
+    EXPECT_EQ(st.st_blocks, 0) << "no block of the target was taken";
+    EXPECT_TRUE(after == std::string(size_t(sectors) * 512, '\0')) << "a sector was written";
+    EXPECT_TRUE(readFile(folder + "/s.img") == diskImage({sectors, Fill::numbered}));
+    removeFolderUnlessFailed(folder);
+}
+
+}  // namespace

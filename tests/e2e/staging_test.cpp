@@ -160,7 +160,7 @@ TEST(Staging, AWriteLostBelowTheCacheNeverEndsInSuccess) {
         VantrelRun run = runVantrel({}, {folder + "/d0.img", loop}, answers);
         EXPECT_EQ(run.exitCode, 10);
         EXPECT_EQ(count(run.console, "Verifying successfully complete."), 0u);
-        EXPECT_NE(run.errors.find("vantrel: " + loop + ": "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("vantrel: drive 1 (" + loop + "): "), std::string::npos) << run.errors;
         removeFolderUnlessFailed(run.folder);
     }
     std::system(("losetup -d " + loop).c_str());

@@ -162,7 +162,8 @@ TEST_F(HostMachineTest, AWriteToADiskReplacedSinceStartIsDriveNotReady) {
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(regs.carry);
     EXPECT_EQ(regs.ah(), 0xAA);
-    EXPECT_EQ(said, "vantrel: " + image + ": not opened for writing: no longer the disk opened at start\n");
+    EXPECT_EQ(said, "vantrel: drive 0 (" + image + "): write of sector 5: not opened for writing: no longer the disk "
+                    "opened at start\n");
     EXPECT_EQ(hosttest::imageSector(image, 5), hosttest::sectorTag(5));
     EXPECT_EQ(m->finish(0), 0);
 }

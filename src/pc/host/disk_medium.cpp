@@ -1,6 +1,7 @@
 // Picks the medium a disk name denotes and opens it.
 #include "pc/host/disk_medium.h"
 
+#include "pc/host/handles.h"
 #include "pc/host/local_medium.h"
 #include "pc/host/nbd_uri.h"
 #if VANTREL_HAVE_NBD
@@ -25,6 +26,23 @@ std::unique_ptr<DiskMedium> openDiskMedium(const std::string& name, const Medium
     std::unique_ptr<LocalMedium> local(new LocalMedium);
     if (!local->open(name, reason)) return nullptr;
     return local;
+}
+
+std::string DiskMedium::lineLead() const {
+    if (driveIndex < 0) return "vantrel: " + name() + ": ";
+    return "vantrel: drive " + std::to_string(driveIndex) + " (" + name() + "): ";
+}
+
+void DiskMedium::sayFailure(const std::string& what, const std::string& reason) {
+    std::string key = "[" + reason + "]";
+    if (reasonsSaid.find(key) != std::string::npos) return;
+    reasonsSaid += key;
+    writeErrorLine(lineLead() + what + ": " + reason);
+}
+
+std::string sectorsText(uint64_t lba, uint64_t count) {
+    return count == 1 ? "sector " + std::to_string(lba)
+                      : "sectors " + std::to_string(lba) + "-" + std::to_string(lba + count - 1);
 }
 
 std::string shownDiskName(const std::string& name) { return isNbdUri(name) ? uriWithoutSecrets(name) : name; }

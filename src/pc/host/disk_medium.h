@@ -61,7 +61,29 @@ public:
     // The host descriptor the disk was opened on, read-only, for a look at the
     // storage under it; -1 when it is not a local file or device.
     virtual int hostDescriptor() const { return -1; }
+    // No write will reach past this many bytes: a medium that takes space
+    // ahead of the data takes no more than that.
+    void expectWritesBelow(uint64_t bytes) { writeBound = bytes; }
+
+    // Numbers the disk as drive index of the stand-in PC, which its lines on
+    // standard error then name.
+    void numberAsDrive(unsigned index) { driveIndex = int(index); }
+    // "vantrel: drive N (NAME): ", or "vantrel: NAME: " for a disk not numbered yet.
+    std::string lineLead() const;
+    // Says on standard error that what (an operation and its sectors) failed
+    // for the host's reason; once per reason, however often it fails.
+    void sayFailure(const std::string& what, const std::string& reason);
+
+protected:
+    uint64_t writeBound = ~uint64_t(0);
+
+private:
+    int driveIndex = -1;
+    std::string reasonsSaid;  // each reason said so far, in brackets
 };
+
+// "sector 5", or "sectors 0-125".
+std::string sectorsText(uint64_t lba, uint64_t count);
 
 // What the command line sets for the media.
 struct MediumSettings {

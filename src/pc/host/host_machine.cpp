@@ -40,7 +40,16 @@ HostMachine::HostMachine(const HostOptions& options, std::vector<std::unique_ptr
       memory(options.memoryBlocks, options.refuseFree),
       bios(makeDrives(options, disks), extensionsOf(options), faultsOf(options), memory),
       clock(makeClock(options)),
-      storage(std::move(diskStorage)) {}
+      storage(std::move(diskStorage)) {
+    for (size_t i = 0; i < disks.size(); ++i) {
+        disks[i]->numberAsDrive(unsigned(i));
+        // A target is written only with what was read from another drive.
+        uint64_t largestOther = 0;
+        for (size_t j = 0; j < disks.size(); ++j)
+            if (j != i && disks[j]->bytes() > largestOther) largestOther = disks[j]->bytes();
+        disks[i]->expectWritesBelow(largestOther);
+    }
+}
 
 TickClock HostMachine::makeClock(const HostOptions& options) {
     return options.clockScripted ? TickClock(options.clockStart, options.clockStep) : TickClock();

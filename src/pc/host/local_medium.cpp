@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "pc/host/handles.h"
 #include "pc/host/read_ahead.h"
 #include "pc/host/staged_writer.h"
 
@@ -81,6 +80,20 @@ void widen(uint64_t& start, uint64_t& end, uint64_t from, uint64_t to) {
     }
     if (from < start) start = from;
     if (to > end) end = to;
+}
+
+// Takes the blocks of an image's first bytes before anything is written, so
+// that a filesystem without room for them fails the first write rather than
+// the flush at the end; the size stays as it is. A filesystem that cannot
+// allocate ahead is written as before. False with the reason when there is no room.
+bool reserveSpace(int fd, uint64_t bytes, std::string& reason) {
+    if (bytes == 0) return true;
+    int done;
+    do done = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+    while (done != 0 && errno == EINTR);
+    if (done == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EIO)) return true;
+    reason = std::string("no room for the image's data: ") + strerror(errno);
+    return false;
 }
 
 // pread of the whole range, across short reads and interrupts.
@@ -171,25 +184,30 @@ std::string LocalMedium::description() const {
     return text;
 }
 
-bool LocalMedium::openForWriting() {
-    if (writeRefused) return false;
+DiskIo LocalMedium::openForWriting(uint64_t lba, uint32_t count) {
+    if (writeRefusal != DiskIo::done) return writeRefusal;
     // O_EXCL on a block device fails while it is mounted or held by someone else.
     int fd = ::open(diskPath.c_str(), O_WRONLY | O_CLOEXEC | (blockDevice ? O_EXCL : 0));
     std::string reason;
+    DiskIo refusal = DiskIo::notReady;
     if (fd < 0) {
-        reason = strerror(errno);
+        reason = std::string("not opened for writing: ") + strerror(errno);
     } else if (!stillTheDisk(fd)) {
         ::close(fd);
-        reason = "no longer the disk opened at start";
+        reason = "not opened for writing: no longer the disk opened at start";
+    } else if (!blockDevice && !reserveSpace(fd, sizeBytes < writeBound ? sizeBytes : writeBound, reason)) {
+        // As a write fails that finds no room; but before any sector is written.
+        ::close(fd);
+        refusal = DiskIo::failed;
     } else {
         writeFd = fd;
         openDirect();
         stager.reset(new StagedWriter(writeFd, directFd, sectorBytes));
-        return true;
+        return DiskIo::done;
     }
-    writeRefused = true;
-    writeErrorLine("vantrel: " + diskPath + ": not opened for writing: " + reason);
-    return false;
+    writeRefusal = refusal;
+    sayFailure("write of " + sectorsText(lba, count), reason);
+    return refusal;
 }
 
 bool LocalMedium::stillTheDisk(int fd) const {
@@ -230,7 +248,11 @@ DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     // A failure in the cache's larger reads is no answer for this request:
     // it is asked of the disk alone.
     if (cached && reader->take(offset, length, buffer) == 0) return DiskIo::done;
-    return readAll(readFd, buffer, length, offset);
+    DiskIo io = readAll(readFd, buffer, length, offset);
+    if (io != DiskIo::done)
+        sayFailure("read of " + sectorsText(lba, count),
+                   io == DiskIo::pastEnd ? "the disk ends before them: it is shorter than at the start" : strerror(errno));
+    return io;
 }
 
 bool LocalMedium::startReadAhead(uint64_t offset) {
@@ -266,7 +288,10 @@ bool LocalMedium::openDirectRead() {
 }
 
 DiskIo LocalMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
-    if (writeFd < 0 && !openForWriting()) return DiskIo::notReady;
+    if (writeFd < 0) {
+        DiskIo opened = openForWriting(lba, count);
+        if (opened != DiskIo::done) return opened;
+    }
     uint64_t start = lba * 512;
     size_t length = size_t(count) * 512;
     if (reader) reader->stop();  // what it read ahead is about to change
@@ -281,11 +306,8 @@ DiskIo LocalMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
 }
 
 void LocalMedium::reportLostWrite() {
-    if (lostWriteReported) return;
-    lostWriteReported = true;
     uint64_t at = stager->lostOffset();
-    std::string where = at == UINT64_MAX ? "the flush" : "the write from sector " + std::to_string(at / 512);
-    writeErrorLine("vantrel: " + diskPath + ": " + where + " failed: " + strerror(stager->error()));
+    sayFailure(at == UINT64_MAX ? "flush" : "write from sector " + std::to_string(at / 512), strerror(stager->error()));
 }
 
 void LocalMedium::startFlush() {

@@ -48,7 +48,9 @@ private:
     void close();
     // Learns the kind, identity and size of the open readFd; false with the reason.
     bool learnMedium(std::string& reason);
-    bool openForWriting();
+    // Opens the drive for writing at the write of count sectors from lba;
+    // done, or the outcome of every write from now on, said once.
+    DiskIo openForWriting(uint64_t lba, uint32_t count);
     // True when fd is the file or device opened at start.
     bool stillTheDisk(int fd) const;
     // Opens the second, O_DIRECT descriptor of a block device, where it can be.
@@ -56,7 +58,7 @@ private:
     // Writes and flushes what is staged and drops its cached pages, so that the
     // next read comes from the medium; false when a write or the flush failed.
     bool settleBeforeRead();
-    // One line on standard error for the drive's first lost write.
+    // One line on standard error for the drive's lost write, once per reason.
     void reportLostWrite();
     // Starts the read cache at offset; true when it serves the read there.
     bool startReadAhead(uint64_t offset);
@@ -69,7 +71,7 @@ private:
     int readFd = -1;
     int writeFd = -1;          // -1 until the first write
     int directFd = -1;         // a block device's O_DIRECT descriptor, when it has one
-    bool writeRefused = false; // the first write could not open the drive
+    DiskIo writeRefusal = DiskIo::done;  // else why the first write could not open the drive
     bool blockDevice = false;
     dev_t device = 0;          // st_dev, or st_rdev for a block device
     ino_t inode = 0;
@@ -82,7 +84,6 @@ private:
     uint64_t dirtyEnd = 0;
     // Every write goes through it, from the first write-open on.
     std::unique_ptr<StagedWriter> stager;
-    bool lostWriteReported = false;
     // Reads ahead once reads follow each other; stopped by a write.
     std::unique_ptr<ReadAhead> reader;
     bool readerDirect = false;       // it reads through directReadFd

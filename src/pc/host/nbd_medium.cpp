@@ -45,11 +45,6 @@ const nbd_completion_callback noCompletion = {};
 
 bool connectionLostErrno(int error) { return error == ENOTCONN || error == ESHUTDOWN || error == ECONNRESET || error == EPIPE; }
 
-std::string sectorsText(uint64_t lba, uint32_t count) {
-    return count == 1 ? "sector " + std::to_string(lba)
-                      : "sectors " + std::to_string(lba) + "-" + std::to_string(lba + count - 1);
-}
-
 }  // namespace
 
 NbdMedium::NbdMedium(uint32_t timeLimitSeconds) : timeLimitMs(timeLimitSeconds * 1000) {}
@@ -185,7 +180,7 @@ DiskIo NbdMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
 
 DiskIo NbdMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
     if (readOnly) {
-        sayOnce("read-only", "vantrel: " + shownName + ": the export is read-only: nothing is written to it");
+        sayOnce("read-only", lineLead() + "the export is read-only: nothing is written to it");
         return DiskIo::writeProtected;
     }
     if (handle == nullptr) return failed("write of", lba, count, gone());
@@ -207,7 +202,7 @@ bool NbdMedium::flush(int& error) {
 }
 
 DiskIo NbdMedium::failed(const char* operation, uint64_t lba, uint32_t count, const Result& result) {
-    std::string lead = "vantrel: " + shownName + ": " + operation + " " + sectorsText(lba, count) + ": ";
+    std::string lead = lineLead() + operation + " " + sectorsText(lba, count) + ": ";
     switch (result.answer) {
     case Answer::refused:
         sayOnce("refused " + std::to_string(result.error),

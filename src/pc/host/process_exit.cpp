@@ -23,8 +23,7 @@ uint8_t flushWrittenDisks(const std::vector<std::unique_ptr<DiskMedium>>& disks,
     for (const std::unique_ptr<DiskMedium>& disk : disks) {
         int error = 0;
         if (!disk->written() || disk->flush(error)) continue;
-        writeErrorLine("vantrel: " + disk->name() + ": written data may not have reached the disk: " +
-                       strerror(error));
+        disk->sayFailure("flush: written data may not have reached the disk", strerror(error));
         if (status == 0) status = incomplete;
     }
     return status;
