@@ -3,8 +3,10 @@
 // hooks INT 13h and INT 21h, runs the program (which inherits standard input
 // and output), puts the vectors back, writes I13COUNT.TXT and ends with the
 // program's exit code. Each line of the file is "13 FF NNNNNNNN" for INT 13h
-// function FF called N times, or "21 0D NNNNNNNN" for the DOS buffer flush,
-// in hex; functions never called have no line. A program that cannot be
+// function FF called N times, "21 0D NNNNNNNN" for the DOS buffer flush, and
+// "DA 64 NNNNNNNN" for the transfers (02h, 03h, 42h, 43h) whose buffer crosses
+// a physical 64 KB page, which a BIOS that uses the ISA DMA controller refuses;
+// all in hex, and no line for what never happened. A program that cannot be
 // started ends it with code 254.
         .code16
         .section .text.entry, "ax"
@@ -134,6 +136,10 @@ writeCounts:
         movw    $0x0D, %si
         movb    $0x21, %dl
         call    writeLine
+        movl    crossings, %eax
+        movw    $0x64, %si
+        movb    $0xDA, %dl
+        call    writeLine
         movb    $0x3E, %ah
         int     $0x21
 .LwriteDone:
@@ -184,9 +190,42 @@ hexDigits:
         popw    %cx
         ret
 
-// INT 13h: count the function in AH, then the BIOS's own handler.
+// INT 13h: count the function in AH and the transfers across a 64 KB page,
+// then the BIOS's own handler.
 int13Counter:
         pushfw
+        pushal
+        // The buffer's segment in EDX, its offset in EBX, the sectors in ECX.
+        cmpb    $0x02, %ah
+        je      .Lregisters
+        cmpb    $0x03, %ah
+        je      .Lregisters
+        cmpb    $0x42, %ah
+        je      .Lpacket
+        cmpb    $0x43, %ah
+        jne     .Lcount
+.Lpacket:
+        movzbl  2(%si), %ecx
+        movzwl  4(%si), %ebx
+        movzwl  6(%si), %edx
+        jmp     .Lpages
+.Lregisters:
+        movzbl  %al, %ecx
+        movzwl  %bx, %ebx
+        movw    %es, %dx
+        movzwl  %dx, %edx
+.Lpages:
+        jecxz   .Lcount
+        shll    $4, %edx
+        addl    %ebx, %edx
+        shll    $9, %ecx
+        leal    -1(%edx,%ecx), %ecx
+        xorl    %edx, %ecx
+        shrl    $16, %ecx
+        jz      .Lcount
+        addl    $1, %cs:crossings
+.Lcount:
+        popal
         pushw   %bx
         movzbw  %ah, %bx
         shlw    $2, %bx
@@ -224,6 +263,8 @@ previous13:
 previous21:
         .long   0
 flushes21:
+        .long   0
+crossings:
         .long   0
 savedSp:
         .word   0

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "pc/dos/ctrl_break.h"
+#include "pc/dos/dma_pages.h"
 #include "pc/dos/dos_machine.h"
 #include "pc/dos/interrupts.h"
 #include "pc/machine.h"
@@ -81,19 +82,6 @@ void prepareBlocks(uint32_t bytesA, uint32_t bytesB) {
     machine->fillBlock(blockB, bytesB, 0x5A);
 }
 
-// Where a block lies against the physical 64 KB pages that the ISA DMA
-// controller cannot cross: a line for the log of the test, not a check.
-void noteDmaBoundary(const char* name, uint16_t segment) {
-    // The bytes from the block's start to the next 64 KB page boundary.
-    uint32_t room = 0x10000 - (uint32_t(segment) << 4) % 0x10000;
-    write("note: block ");
-    write(name);
-    write(" at segment ");
-    writeHex(segment);
-    write(room >= 127 * 512 ? ": a 127-sector transfer stays in one 64 KB page\r\n"
-                            : ": a 127-sector transfer crosses a 64 KB page boundary\r\n");
-}
-
 void checkMemory() {
     uint16_t own = dos::codeSegment();
     check("allocate block A", machine->dosAllocate(blockParagraphs, blockA), 1);
@@ -101,8 +89,9 @@ void checkMemory() {
     // The program keeps 64 KB for itself; the blocks lie past it and apart.
     check("block A past the program", blockA >= own + 0x1000, 1);
     check("blocks apart", blockB >= blockA + blockParagraphs || blockA >= blockB + blockParagraphs, 1);
-    noteDmaBoundary("A", blockA);
-    noteDmaBoundary("B", blockB);
+    // The first allocation placed both on DMA pages of their own.
+    check("block A in one DMA page", dos::blockInOnePage(blockA), 1);
+    check("block B in one DMA page", dos::blockInOnePage(blockB), 1);
     uint16_t unused = 0;
     check("allocation beyond memory refused", machine->dosAllocate(0xFFFF, unused), 0);
 
@@ -343,7 +332,7 @@ void exitProcedure() { write("exit procedure ran\r\n"); }
 extern "C" [[noreturn]] void dosMain(uint32_t loadSegment) {
     uint32_t startFlags;
     asm volatile("pushfl\n\tpopl %0" : "=r"(startFlags));
-    dos::DosMachine dosMachine{uint16_t(loadSegment)};
+    dos::DosMachine dosMachine{uint16_t(loadSegment), 2};
     machine = &dosMachine;
     pc::useMachine(dosMachine);
     checkStartFlags(startFlags);

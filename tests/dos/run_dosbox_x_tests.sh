@@ -161,6 +161,7 @@ run_case() {
       problems+=("an EBIOS copy without both 42h and 43h calls")
     fi
     [ $ebios = no ] && [ "$extended" -ne 0 ] && problems+=("a CHS run called 42h or 43h")
+    tr -d '\r' < "$counts" | grep -q '^DA 64 ' && problems+=("a transfer crossed a 64 KB DMA page")
     # DOS's buffers are flushed before the copy and again after a log is closed.
     local flushes expected_flushes=1
     case $answers in *.LOG*) expected_flushes=2 ;; esac

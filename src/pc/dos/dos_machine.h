@@ -13,8 +13,11 @@ const uint16_t diskWriteError = 101;
 
 class DosMachine final : public pc::Machine {
 public:
-    // loadSegment: where DOS loaded the program (the PSP of a .COM program).
-    explicit DosMachine(uint16_t loadSegment) : loadSegment(loadSegment) {}
+    // loadSegment: where DOS loaded the program (the PSP of a .COM program);
+    // blocksToPlace: how many 64 KB blocks the program may hold at once, which
+    // the first allocation places on DMA pages where it can.
+    DosMachine(uint16_t loadSegment, uint16_t blocksToPlace)
+        : loadSegment(loadSegment), blocksToPlace(blocksToPlace) {}
 
     void int13(pc::Registers& regs) override;
     uint32_t tickCount() override;
@@ -33,7 +36,11 @@ public:
     [[noreturn]] void endProcess(uint8_t status) override;
 
 private:
+    void placeBlocksOnDmaPages();
+
     uint16_t loadSegment;
+    uint16_t blocksToPlace;
+    bool blocksPlaced = false;
 };
 
 }  // namespace dos

@@ -1,5 +1,6 @@
 // Memory outside the program's segment: DOS memory blocks, their contents
 // reached through FS and ES, and the BIOS tick count at 0040:006Ch.
+#include "pc/dos/dma_pages.h"
 #include "pc/dos/dos_machine.h"
 #include "pc/dos/interrupts.h"
 
@@ -26,7 +27,39 @@ uint32_t DosMachine::tickCount() {
     return ticks;
 }
 
+// A BIOS that moves disk data with the ISA DMA controller refuses a transfer
+// that crosses a physical 64 KB page. Before the first block is granted, the
+// free area the blocks will come from is measured (allocated whole and freed),
+// and where a pad at its start puts the blocks that follow on pages of their
+// own without costing one of them, the pad is allocated and kept to the end.
+void DosMachine::placeBlocksOnDmaPages() {
+    CallRegisters largest;
+    largest.eax = 0x4800;
+    largest.ebx = 0xFFFF;
+    int21(largest);
+    if (!largest.carry) return;  // no DOS grants a megabyte
+    CallRegisters area;
+    area.eax = 0x4800;
+    area.ebx = largest.bx();
+    int21(area);
+    if (area.carry) return;
+    uint16_t start = area.ax();
+    dosFree(start);
+    uint16_t pad = dmaPagePad(start, largest.bx(), blocksToPlace);
+    if (pad == 0) return;
+    CallRegisters held;
+    held.eax = 0x4800;
+    held.ebx = pad;
+    int21(held);
+    // A pad that DOS put elsewhere would only cost memory.
+    if (!held.carry && held.ax() != start) dosFree(held.ax());
+}
+
 bool DosMachine::dosAllocate(uint16_t paragraphs, uint16_t& segment) {
+    if (!blocksPlaced) {
+        blocksPlaced = true;
+        placeBlocksOnDmaPages();
+    }
     CallRegisters r;
     r.eax = 0x4800;
     r.ebx = paragraphs;

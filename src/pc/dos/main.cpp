@@ -9,7 +9,9 @@
 
 extern "C" [[noreturn]] void dosMain(uint32_t loadSegment) {
     // This frame lives as long as the process, and so does the machine.
-    dos::DosMachine machine{uint16_t(loadSegment)};
+    // A run holds at most five 64 KB blocks: the read cache, the translation
+    // check's and one for each of three verified targets.
+    dos::DosMachine machine{uint16_t(loadSegment), 5};
     pc::useMachine(machine);
     dos::installCtrlBreakHandler();
     runVantrel();
