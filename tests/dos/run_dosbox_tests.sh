@@ -118,33 +118,65 @@ unit_test() {
 }
 
 # ---- The dialogue table ------------------------------------------------------
-# name | S/H/C given to imgmount | copy (source>target, or - for none) | answers
-# (printf format). DOSBox reports the highest cylinder as C-1, so the run's range
+# name | S/H/C given to imgmount | copy (source>target, or - for none) | then the
+# answers, one a field, each PROMPT=TYPED: PROMPT names the prompt it answers
+# (one of prompt_text below) and TYPED is what is typed, its line end included,
+# in printf format. DOSBox reports the highest cylinder as C-1, so the run's range
 # is C+1 cylinders: the images hold C+1 cylinders, and the host edition, which
 # reports C-2 for a geometry of C, gets C+1 as well.
+declare -A prompt_text=(
+  [start]="Press <CR> to start copy or type any string to exit."
+  [source]="Select SRC physical drive (0..3) [0]: "
+  [ebios]="Use EBIOS instead standard BIOS(Y,N) [N]: "
+  [target0]="Physical drive 0 is TARGET? (Y/N) [Y]: "
+  [target1]="Physical drive 1 is TARGET? (Y/N) [Y]: "
+  [blocks]="Enter # of sectors per transfer block (1..127) [126]: "
+  [check]="Enable EBIOS translation check (Y,N) [N]: "
+  [verify]="Enable verifying of disk after copying completion (Y,N) [N]: "
+  [log]="Enter logfile name (default=none): "
+)
 cases=(
-  "copy_verify|17/4/86|0>1|\n0\nN\nY\n\nY\n\n\n"
-  "copy_log_lowercase|63/16/5|0>1|\n0\nn\ny\n126\nn\nRUN.LOG\n\n"
-  "copy_verify_log|32/8/22|0>1|\n0\nN\nY\n127\nY\nVERIFY.LOG\n\n"
-  "copy_crlf_answers|17/4/86|0>1|\r\n0\r\nN\r\nY\r\n\r\nN\r\n\r\n\r\n"
-  "copy_drive_1_to_0|63/16/5|1>0|\n1\nN\nY\n\nN\n\n\n"
-  "block_size_1|63/16/5|0>1|\n0\nN\nY\n1\nN\n\n\n"
-  "block_size_hex_7|17/4/86|0>1|\n0\nN\nY\n\$7\nY\n\n\n"
-  "block_size_128|17/4/86|-|\n0\nN\nY\n128\n"
-  "block_size_0|17/4/86|-|\n0\nN\nY\n0\n"
-  "block_size_letters|17/4/86|-|\n0\nN\nY\n12a\n"
-  "wrong_source_drive|17/4/86|-|\n4\n"
-  "wrong_ebios_answer|17/4/86|-|\n0\nX\n"
-  "no_targets|17/4/86|-|\n0\nN\nN\n"
-  "first_confirmation_refused|17/4/86|-|no\n"
-  "second_confirmation_refused|17/4/86|-|\n0\nN\nY\n\nY\n\nno\n"
-  "input_ends_at_target|17/4/86|-|\n0\nN\n"
+  "copy_verify|17/4/86|0>1|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=\n|verify=Y\n|log=\n|start=\n"
+  "copy_log_lowercase|63/16/5|0>1|start=\n|source=0\n|ebios=n\n|target1=y\n|blocks=126\n|verify=n\n|log=RUN.LOG\n|start=\n"
+  "copy_verify_log|32/8/22|0>1|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=127\n|verify=Y\n|log=VERIFY.LOG\n|start=\n"
+  "copy_crlf_answers|17/4/86|0>1|start=\r\n|source=0\r\n|ebios=N\r\n|target1=Y\r\n|blocks=\r\n|verify=N\r\n|log=\r\n|start=\r\n"
+  "copy_drive_1_to_0|63/16/5|1>0|start=\n|source=1\n|ebios=N\n|target0=Y\n|blocks=\n|verify=N\n|log=\n|start=\n"
+  "block_size_1|63/16/5|0>1|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=1\n|verify=N\n|log=\n|start=\n"
+  "block_size_hex_7|17/4/86|0>1|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=\$7\n|verify=Y\n|log=\n|start=\n"
+  "block_size_128|17/4/86|-|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=128\n"
+  "block_size_0|17/4/86|-|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=0\n"
+  "block_size_letters|17/4/86|-|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=12a\n"
+  "wrong_source_drive|17/4/86|-|start=\n|source=4\n"
+  "wrong_ebios_answer|17/4/86|-|start=\n|source=0\n|ebios=X\n"
+  "no_targets|17/4/86|-|start=\n|source=0\n|ebios=N\n|target1=N\n"
+  "first_confirmation_refused|17/4/86|-|start=no\n"
+  "second_confirmation_refused|17/4/86|-|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=\n|verify=Y\n|log=\n|start=no\n"
+  "input_ends_at_target|17/4/86|-|start=\n|source=0\n|ebios=N\n"
 )
 
-# dialogue_case NAME GEOMETRY COPY ANSWERS [FLOPPY]: with FLOPPY, the program
-# runs as A:\VANTREL.COM from that floppy image instead of from C:.
+# prompts_in_order FILE PROMPT...: true when the prompts stand in FILE in this
+# order, each after the one before.
+prompts_in_order() {
+  perl -e 'local $/; open(my $f, "<", shift) or exit 1; my $t = <$f>; my $p = 0;
+    for (@ARGV) { my $i = index($t, $_, $p); exit 1 if $i < 0; $p = $i + length }' "$@"
+}
+
+# dialogue_case NAME GEOMETRY COPY ANSWERS [FLOPPY]: ANSWERS as in the table,
+# PROMPT=TYPED fields joined by |. With FLOPPY, the program runs as
+# A:\VANTREL.COM from that floppy image instead of from C:.
 dialogue_case() {
   local name=$1 geometry=$2 copy=$3 answers=$4 floppy=${5:-}
+  local fields field script="" prompts=()
+  IFS='|' read -r -a fields <<< "$answers"
+  for field in "${fields[@]}"; do
+    local label=${field%%=*}
+    if [ -z "${prompt_text[$label]:-}" ]; then
+      fail "$name" "answer $field names no prompt"
+      return
+    fi
+    prompts+=("${prompt_text[$label]}")
+    script+=${field#*=}
+  done
   local spt heads cyls
   IFS=/ read -r spt heads cyls <<< "$geometry"
   local sectors=$(((cyls + 1) * heads * spt))
@@ -153,7 +185,7 @@ dialogue_case() {
   for side in dos host; do
     numbered_image "$dir/$side/SRC.IMG" "$sectors"
     blank_image "$dir/$side/DST.IMG" "$sectors"
-    printf "$answers" > "$dir/$side/ANSWERS.TXT"
+    printf "$script" > "$dir/$side/ANSWERS.TXT"
   done
   if [ -n "$floppy" ]; then
     cp "$floppy" "$dir/dos/FLOPPY.IMG"
@@ -167,6 +199,8 @@ dialogue_case() {
     SRC.IMG DST.IMG < ANSWERS.TXT > OUT.TXT 2> drives.txt; echo $? > RC.TXT)
 
   local problems=()
+  prompts_in_order "$dir/host/OUT.TXT" "${prompts[@]}" \
+    || problems+=("the answers' prompts do not stand in this order in the host's transcript")
   if [ ! -f "$dir/dos/OUT.TXT" ]; then
     problems+=("DOSBox wrote no transcript (see $dir/dos/dosbox.log)")
   elif ! cmp -s <(mask_times "$dir/dos/OUT.TXT") <(mask_times "$dir/host/OUT.TXT"); then
@@ -215,7 +249,8 @@ done
 # The floppy image the build makes beside VANTREL.COM, run from drive A:.
 floppy=$(dirname "$com")/vantrel-dos.img
 if [ -f "$floppy" ]; then
-  dialogue_case copy_verify_from_floppy 17/4/86 "0>1" '\n0\nN\nY\n\nY\n\n\n' "$floppy"
+  dialogue_case copy_verify_from_floppy 17/4/86 "0>1" \
+    'start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=\n|verify=Y\n|log=\n|start=\n' "$floppy"
 else
   echo "skipped copy_verify_from_floppy: no $floppy (the build makes it with dosfstools and mtools)"
 fi

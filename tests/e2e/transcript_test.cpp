@@ -18,11 +18,50 @@ struct DiskCheck {
     int64_t inverted = -1;  // a sector stored with every byte inverted, -1 for none
 };
 
+// The prompts, each the whole text it is written with: an answer is labelled
+// with the prompt it answers.
+const char* const askStart = "Press <CR> to start copy or type any string to exit.";  // both confirmations
+const char* const askSource = "Select SRC physical drive (0..3) [0]: ";
+const char* const askEbios = "Use EBIOS instead standard BIOS(Y,N) [N]: ";
+const char* const askTarget0 = "Physical drive 0 is TARGET? (Y/N) [Y]: ";
+const char* const askTarget1 = "Physical drive 1 is TARGET? (Y/N) [Y]: ";
+const char* const askTarget2 = "Physical drive 2 is TARGET? (Y/N) [Y]: ";
+const char* const askTarget3 = "Physical drive 3 is TARGET? (Y/N) [Y]: ";
+const char* const askBlockSize = "Enter # of sectors per transfer block (1..127) [126]: ";
+const char* const askCheck = "Enable EBIOS translation check (Y,N) [N]: ";
+const char* const askVerify = "Enable verifying of disk after copying completion (Y,N) [N]: ";
+const char* const askLog = "Enter logfile name (default=none): ";
+
+// One line of the script of answers: the prompt it answers and what is typed,
+// its line end included ("\n", "\r\n", or none for input that ends there).
+struct Answer {
+    const char* prompt;
+    const char* typed;
+};
+
+std::string scriptOf(const std::vector<Answer>& answers) {
+    std::string script;
+    for (const Answer& a : answers) script += a.typed;
+    return script;
+}
+
+// Each answer's prompt stands in the console, in the order of the answers, so
+// a label cannot name another prompt than the one the line answers.
+void expectPromptsInOrder(const std::vector<Answer>& answers, const std::string& console) {
+    size_t from = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        size_t at = console.find(answers[i].prompt, from);
+        ASSERT_NE(at, std::string::npos) << "answer " << i + 1 << " (" << answers[i].typed << ") is labelled \""
+                                         << answers[i].prompt << "\", which the run does not ask next";
+        from = at + std::string(answers[i].prompt).size();
+    }
+}
+
 struct TranscriptCase {
     const char* name;
     std::vector<Disk> disks;
     std::vector<std::string> options;
-    const char* answers;
+    std::vector<Answer> answers;
     int exitCode;
     std::vector<DiskCheck> disksAfter;  // every disk not listed must be unchanged
     const char* log = nullptr;          // the log file the answers name, compared with NAME.log
@@ -38,8 +77,9 @@ TEST_P(Transcript, ConsoleExitCodeLogAndDisks) {
     bool clockGiven = false;
     for (const std::string& o : options) clockGiven |= o.rfind("--clock=", 0) == 0;
     if (!clockGiven) options.push_back("--clock=1000:0");
-    VantrelRun run = runVantrel(c.disks, options, c.answers);
+    VantrelRun run = runVantrel(c.disks, options, scriptOf(c.answers));
     expectTranscript(c.name, run.console);
+    expectPromptsInOrder(c.answers, run.console);
     EXPECT_EQ(run.exitCode, c.exitCode);
     if (c.log != nullptr) expectTranscript(c.name, run.file(c.log), ".log");
     std::string sourceImage = diskImage(c.disks.at(0));
@@ -72,13 +112,21 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 }
 
 const TranscriptCase startCases[] = {
-    {"first_confirmation_blank", {source, blank}, {}, " \n", 4, {}},
-    {"first_confirmation_text", {source, blank}, {}, "no thanks\n", 4, {}},
-    {"first_confirmation_end_of_input", {source, blank}, {}, "", 4, {}},
-    {"source_prompt_end_of_input", {source, blank}, {}, "\n", 0, {}},
-    {"target_prompt_end_of_input", {source, blank}, {}, "\n0\nN\n", 0, {}},
-    {"second_confirmation_end_of_input", {source, blank}, {}, "\n0\nN\nY\n\nN\nrun.log\n", 0, {}, "run.log"},
-    {"crlf_answers", {source, blank}, {}, "\r\n0\r\nn\r\ny\r\n\r\nn\r\n\r\nstop\r\n", 0, {}},
+    {"first_confirmation_blank", {source, blank}, {}, {{askStart, " \n"}}, 4, {}},
+    {"first_confirmation_text", {source, blank}, {}, {{askStart, "no thanks\n"}}, 4, {}},
+    {"first_confirmation_end_of_input", {source, blank}, {}, {}, 4, {}},
+    {"source_prompt_end_of_input", {source, blank}, {}, {{askStart, "\n"}}, 0, {}},
+    {"target_prompt_end_of_input", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "0\n"}, {askEbios, "N\n"}},
+     0, {}},
+    {"second_confirmation_end_of_input", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "0\n"}, {askEbios, "N\n"}, {askTarget1, "Y\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "run.log\n"}},
+     0, {}, "run.log"},
+    {"crlf_answers", {source, blank}, {},
+     {{askStart, "\r\n"}, {askSource, "0\r\n"}, {askEbios, "n\r\n"}, {askTarget1, "y\r\n"}, {askBlockSize, "\r\n"},
+      {askVerify, "n\r\n"}, {askLog, "\r\n"}, {askStart, "stop\r\n"}},
+     0, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Start, Transcript, testing::ValuesIn(startCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -86,43 +134,111 @@ INSTANTIATE_TEST_SUITE_P(Start, Transcript, testing::ValuesIn(startCases),
 const std::vector<std::string> bigChs = sameGeometry(2, "1023/16/63");
 
 const TranscriptCase surveyCases[] = {
-    {"chs_typical_dialogue", {source, blank}, bigChs, "\n\n\n\n\n\n\nno\n", 0, {}},
-    {"source_digit_with_text", {source, blank, blank}, {}, "\n2 is the one\nN\n\nn\n\nN\n\nx\n", 0, {}},
-    {"source_blank_first", {source, blank}, {}, "\n 1\n", 1, {}},
-    {"source_four", {source, blank}, {}, "\n4\n", 1, {}},
-    {"ebios_found_default", {source, blank}, {}, "\n\nn\n\n\n\n\nx\n", 0, {}},
-    {"ebios_30_full_bitmap", {source, blank}, {"--ebios=30/0007"}, "\n\ny\n\n\n\n\n\nx\n", 0, {}},
-    {"ebios_other_version", {source, blank}, {"--ebios=10/0005"}, "\n\nN\n\n\n\n\nx\n", 0, {}},
-    {"ebios_without_bit0", {source, blank}, {"--ebios=21/0004"}, "\n\nN\n\n\n\n\nx\n", 0, {}},
-    {"no_ebios_chosen_anyway", {source, blank}, {"--no-ebios"}, "\n\nY\n", 8, {}},
-    {"sector_size_4096", {source, blank}, {"--sector-size=0:4096"}, "\n\nY\n", 8, {}},
-    {"edd_failure", {source, blank}, {"--fault=0:edd:1"}, "\n\n", 7, {}},
-    {"edd_carry_without_status", {source, blank}, {"--fault=0:edd:0"}, "\n\nN\n\n\n\n\nx\n", 0, {}},
-    {"params_failure", {source, blank}, {"--fault=0:params:0xAA"}, "\n\n", 5, {}},
-    {"ebios_wrong_selection", {source, blank}, {}, "\n\nmaybe\n", 0, {}},
-    {"zero_heads_geometry", {source, blank}, {"--geometry=0:2/0/63", "--no-ebios"}, "\n\nN\n\n", 200, {}},
+    {"chs_typical_dialogue", {source, blank}, bigChs,
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "\n"}, {askLog, "\n"}, {askStart, "no\n"}},
+     0, {}},
+    {"source_digit_with_text", {source, blank, blank}, {},
+     {{askStart, "\n"}, {askSource, "2 is the one\n"}, {askEbios, "N\n"}, {askTarget0, "\n"}, {askTarget1, "n\n"},
+      {askBlockSize, "\n"}, {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"source_blank_first", {source, blank}, {}, {{askStart, "\n"}, {askSource, " 1\n"}}, 1, {}},
+    {"source_four", {source, blank}, {}, {{askStart, "\n"}, {askSource, "4\n"}}, 1, {}},
+    {"ebios_found_default", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "n\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"ebios_30_full_bitmap", {source, blank}, {"--ebios=30/0007"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "\n"}, {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"ebios_other_version", {source, blank}, {"--ebios=10/0005"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"ebios_without_bit0", {source, blank}, {"--ebios=21/0004"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"no_ebios_chosen_anyway", {source, blank}, {"--no-ebios"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}},
+     8, {}},
+    {"sector_size_4096", {source, blank}, {"--sector-size=0:4096"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}},
+     8, {}},
+    {"edd_failure", {source, blank}, {"--fault=0:edd:1"}, {{askStart, "\n"}, {askSource, "\n"}}, 7, {}},
+    {"edd_carry_without_status", {source, blank}, {"--fault=0:edd:0"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"params_failure", {source, blank}, {"--fault=0:params:0xAA"}, {{askStart, "\n"}, {askSource, "\n"}}, 5, {}},
+    {"ebios_wrong_selection", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "maybe\n"}},
+     0, {}},
+    {"zero_heads_geometry", {source, blank}, {"--geometry=0:2/0/63", "--no-ebios"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}},
+     200, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Survey, Transcript, testing::ValuesIn(surveyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const TranscriptCase planCases[] = {
-    {"no_targets_declined", {source, blank, blank}, {}, "\n\nN\nn\nx\n", 6, {}},
-    {"no_targets_single_disk", {source}, {}, "\n\nN\n", 6, {}},
-    {"source_1_of_four", {blank, source, blank, blank}, {}, "\n1\nN\nn\ny\n \n\n\n\nx\n", 0, {}},
-    {"target_list_trailing_separator", {blank, blank, source}, {}, "\n2\nN\n\n\n\n\n\nx\n", 0, {}},
-    {"targets_1_and_3", {source, blank, blank, blank}, {}, "\n\nN\n\nn\nY\n\n\n\nx\n", 0, {}},
-    {"block_size_zero", {source, blank}, {}, "\n\nN\n\n0\n", 0, {}},
-    {"block_size_128", {source, blank}, {}, "\n\nN\n\n128\n", 0, {}},
-    {"block_size_trailing_blank", {source, blank}, {}, "\n\nN\n\n12 \n", 0, {}},
-    {"block_size_hex", {source, blank}, {}, "\n\nN\n\n$7f\n\n\nx\n", 0, {}},
-    {"verify_wrong_selection_after_check", {source, blank}, {}, "\n\nY\n\n\nY\nok\n", 0, {}},
-    {"memory_none", {source, blank}, {"--memory=0"}, "\n\nN\n\n\n", 2, {}},
-    {"memory_for_check", {source, blank}, {"--memory=1"}, "\n\nY\n\n\nY\n", 9, {}},
-    {"memory_for_second_verify", {source, blank, blank}, {"--memory=2"}, "\n\nN\n\n\n\nY\n", 3, {}},
-    {"refused_releases", {source, blank, blank}, {"--refuse-free"}, "\n\nY\n\n\n\nY\nY\nrun.log\nx\n", 0, {},
+    {"no_targets_declined", {source, blank, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "n\n"}, {askTarget2, "x\n"}},
+     6, {}},
+    {"no_targets_single_disk", {source}, {}, {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}}, 6, {}},
+    {"source_1_of_four", {blank, source, blank, blank}, {},
+     {{askStart, "\n"}, {askSource, "1\n"}, {askEbios, "N\n"}, {askTarget0, "n\n"}, {askTarget2, "y\n"},
+      {askTarget3, " \n"}, {askBlockSize, "\n"}, {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"target_list_trailing_separator", {blank, blank, source}, {},
+     {{askStart, "\n"}, {askSource, "2\n"}, {askEbios, "N\n"}, {askTarget0, "\n"}, {askTarget1, "\n"},
+      {askBlockSize, "\n"}, {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"targets_1_and_3", {source, blank, blank, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askTarget2, "n\n"},
+      {askTarget3, "Y\n"}, {askBlockSize, "\n"}, {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"block_size_zero", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "0\n"}},
+     0, {}},
+    {"block_size_128", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "128\n"}},
+     0, {}},
+    {"block_size_trailing_blank", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "12 \n"}},
+     0, {}},
+    {"block_size_hex", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "$7f\n"},
+      {askVerify, "\n"}, {askLog, "\n"}, {askStart, "x\n"}},
+     0, {}},
+    {"verify_wrong_selection_after_check", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "Y\n"}, {askVerify, "ok\n"}},
+     0, {}},
+    {"memory_none", {source, blank}, {"--memory=0"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"}},
+     2, {}},
+    {"memory_for_check", {source, blank}, {"--memory=1"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "Y\n"}},
+     9, {}},
+    {"memory_for_second_verify", {source, blank, blank}, {"--memory=2"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+      {askBlockSize, "\n"}, {askVerify, "Y\n"}},
+     3, {}},
+    {"refused_releases", {source, blank, blank}, {"--refuse-free"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+      {askBlockSize, "\n"}, {askCheck, "Y\n"}, {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "x\n"}},
+     0, {},
      "run.log"},
-    {"log_in_missing_folder", {source, blank}, {}, "\n\nN\n\n\nN\nno/such/folder/run.log\n", 3, {}},
-    {"answers_run_short", {source, blank}, {}, "\n\nN\n\n", 0, {}},
+    {"log_in_missing_folder", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "no/such/folder/run.log\n"}},
+     3, {}},
+    {"answers_run_short", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}},
+     0, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Plan, Transcript, testing::ValuesIn(planCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -133,30 +249,75 @@ const Disk blank1000{1000, Fill::marked};
 const Disk largerSource{2516, Fill::numbered};  // 500 sectors past the standard area
 
 const TranscriptCase passCases[] = {
-    {"copy_chs_one_target", {source, blank}, {"--clock=100:20"}, "\n\nN\n\n\nN\ncopy.log\n\n", 0, {{1, small}},
+    {"copy_chs_one_target", {source, blank}, {"--clock=100:20"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "copy.log\n"}, {askStart, "\n"}},
+     0, {{1, small}},
      "copy.log"},
-    {"copy_ebios_two_targets_verify", {source, blank, blank}, {"--clock=0:91"}, "\n\nY\n\n\n\nN\nY\nrun.log\n\n", 0,
+    {"copy_ebios_two_targets_verify", {source, blank, blank}, {"--clock=0:91"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+      {askBlockSize, "\n"}, {askCheck, "N\n"}, {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     0,
      {{1, small}, {2, small}}, "run.log"},
-    {"copy_range_1000", {source1000, blank1000}, thousand, "\n\nN\n\n\nN\n\n\n", 0, {{1, 1000}}},
-    {"copy_block_size_300_is_44", {source1000, blank1000}, thousand, "\n\nN\n\n300\nN\n\n\n", 0, {{1, 1000}}},
-    {"write_failure_one_of_two", {source, blank, blank}, {"--fault=1:write:600:0xCC"}, "\n\nN\n\n\n\nY\nrun.log\n\n",
+    {"copy_range_1000", {source1000, blank1000}, thousand,
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}},
+     0, {{1, 1000}}},
+    {"copy_block_size_300_is_44", {source1000, blank1000}, thousand,
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "300\n"},
+      {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}},
+     0, {{1, 1000}}},
+    {"write_failure_one_of_two", {source, blank, blank}, {"--fault=1:write:600:0xCC"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+      {askBlockSize, "\n"}, {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     
      10, {{1, 504}, {2, small}}, "run.log"},
-    {"write_failure_only_target", {source, blank}, {"--fault=1:write:130:128"}, "\n\nN\n\n\nN\nrun.log\n\n", 10,
+    {"write_failure_only_target", {source, blank}, {"--fault=1:write:130:128"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     10,
      {{1, 126}}, "run.log"},
-    {"source_read_failure_first_block", {source, blank}, {"--fault=0:read:5:16"}, "\n\nN\n\n\nN\nrun.log\n\n", 10, {},
+    {"source_read_failure_first_block", {source, blank}, {"--fault=0:read:5:16"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     10, {},
      "run.log"},
-    {"verify_read_failure", {source, blank, blank}, {"--fault=2:read:300:0x10"}, "\n\nN\n\n\n\nY\nrun.log\n\n", 10,
+    {"verify_read_failure", {source, blank, blank}, {"--fault=2:read:300:0x10"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+      {askBlockSize, "\n"}, {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     10,
      {{1, small}, {2, small}}, "run.log"},
-    {"verify_mismatch_last_target", {source, blank}, {"--fault=1:write:1000:corrupt"}, "\n\nN\n\n\nY\nrun.log\n\n",
+    {"verify_mismatch_last_target", {source, blank}, {"--fault=1:write:1000:corrupt"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     
      10, {{1, small, 1000}}, "run.log"},
-    {"translation_check_equal", {source, blank}, {}, "\n\nY\n\n\nY\nN\n\n\n", 0, {{1, small}}},
-    {"translation_check_mismatch", {source, blank}, {"--fault=0:stdread:0:corrupt"}, "\n\nY\n\n\nY\nN\n\n\n", 10, {}},
+    {"translation_check_equal", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "Y\n"}, {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}},
+     0, {{1, small}}},
+    {"translation_check_mismatch", {source, blank}, {"--fault=0:stdread:0:corrupt"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "Y\n"}, {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}},
+     10, {}},
     {"translation_check_skipped_past_standard_area", {largerSource, {2516, Fill::marked}},
-     {"--fault=0:stdread:2100:corrupt"}, "\n\nY\n\n\nY\nN\n\n\n", 0, {{1, 2516}}},
-    {"short_read", {source, blank}, {"--fault=0:read:130:short"}, "\n\nY\n\n\nN\nN\n\n\n", 10, {{1, 126}}},
-    {"midnight_crossing", {source, blank}, {"--clock=1573000:7"}, "\n\nN\n\n\nN\nrun.log\n\n", 0, {{1, small}},
+     {"--fault=0:stdread:2100:corrupt"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "Y\n"}, {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}},
+     0, {{1, 2516}}},
+    {"short_read", {source, blank}, {"--fault=0:read:130:short"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askCheck, "N\n"}, {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}},
+     10, {{1, 126}}},
+    {"midnight_crossing", {source, blank}, {"--clock=1573000:7"},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "run.log\n"}, {askStart, "\n"}},
+     0, {{1, small}},
      "run.log"},
-    {"log_on_full_disk", {source, blank}, {}, "\n\nN\n\n\nN\n/dev/full\n\n", 101, {{1, small}}},
+    {"log_on_full_disk", {source, blank}, {},
+     {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+      {askVerify, "N\n"}, {askLog, "/dev/full\n"}, {askStart, "\n"}},
+     101, {{1, small}}},
 };
 INSTANTIATE_TEST_SUITE_P(Pass, Transcript, testing::ValuesIn(passCases),
                          [](const auto& info) { return std::string(info.param.name); });
