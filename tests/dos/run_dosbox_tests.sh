@@ -119,22 +119,10 @@ unit_test() {
 
 # ---- The dialogue table ------------------------------------------------------
 # name | S/H/C given to imgmount | copy (source>target, or - for none) | then the
-# answers, one a field, each PROMPT=TYPED: PROMPT names the prompt it answers
-# (one of prompt_text below) and TYPED is what is typed, its line end included,
-# in printf format. DOSBox reports the highest cylinder as C-1, so the run's range
-# is C+1 cylinders: the images hold C+1 cylinders, and the host edition, which
-# reports C-2 for a geometry of C, gets C+1 as well.
-declare -A prompt_text=(
-  [start]="Press <CR> to start copy or type any string to exit."
-  [source]="Select SRC physical drive (0..3) [0]: "
-  [ebios]="Use EBIOS instead standard BIOS(Y,N) [N]: "
-  [target0]="Physical drive 0 is TARGET? (Y/N) [Y]: "
-  [target1]="Physical drive 1 is TARGET? (Y/N) [Y]: "
-  [blocks]="Enter # of sectors per transfer block (1..127) [126]: "
-  [check]="Enable EBIOS translation check (Y,N) [N]: "
-  [verify]="Enable verifying of disk after copying completion (Y,N) [N]: "
-  [log]="Enter logfile name (default=none): "
-)
+# answers, one a field, each PROMPT=TYPED (see dialogue_helpers.sh). DOSBox
+# reports the highest cylinder as C-1, so the run's range is C+1 cylinders: the
+# images hold C+1 cylinders, and the host edition, which reports C-2 for a
+# geometry of C, gets C+1 as well.
 cases=(
   "copy_verify|17/4/86|0>1|start=\n|source=0\n|ebios=N\n|target1=Y\n|blocks=\n|verify=Y\n|log=\n|start=\n"
   "copy_log_lowercase|63/16/5|0>1|start=\n|source=0\n|ebios=n\n|target1=y\n|blocks=126\n|verify=n\n|log=RUN.LOG\n|start=\n"
@@ -154,29 +142,15 @@ cases=(
   "input_ends_at_target|17/4/86|-|start=\n|source=0\n|ebios=N\n"
 )
 
-# prompts_in_order FILE PROMPT...: true when the prompts stand in FILE in this
-# order, each after the one before.
-prompts_in_order() {
-  perl -e 'local $/; open(my $f, "<", shift) or exit 1; my $t = <$f>; my $p = 0;
-    for (@ARGV) { my $i = index($t, $_, $p); exit 1 if $i < 0; $p = $i + length }' "$@"
-}
-
 # dialogue_case NAME GEOMETRY COPY ANSWERS [FLOPPY]: ANSWERS as in the table,
 # PROMPT=TYPED fields joined by |. With FLOPPY, the program runs as
 # A:\VANTREL.COM from that floppy image instead of from C:.
 dialogue_case() {
   local name=$1 geometry=$2 copy=$3 answers=$4 floppy=${5:-}
-  local fields field script="" prompts=()
-  IFS='|' read -r -a fields <<< "$answers"
-  for field in "${fields[@]}"; do
-    local label=${field%%=*}
-    if [ -z "${prompt_text[$label]:-}" ]; then
-      fail "$name" "answer $field names no prompt"
-      return
-    fi
-    prompts+=("${prompt_text[$label]}")
-    script+=${field#*=}
-  done
+  if ! read_answers "$answers"; then
+    fail "$name" "$answer_problem"
+    return
+  fi
   local spt heads cyls
   IFS=/ read -r spt heads cyls <<< "$geometry"
   local sectors=$(((cyls + 1) * heads * spt))
@@ -185,7 +159,7 @@ dialogue_case() {
   for side in dos host; do
     numbered_image "$dir/$side/SRC.IMG" "$sectors"
     blank_image "$dir/$side/DST.IMG" "$sectors"
-    printf "$script" > "$dir/$side/ANSWERS.TXT"
+    printf "$answer_format" > "$dir/$side/ANSWERS.TXT"
   done
   if [ -n "$floppy" ]; then
     cp "$floppy" "$dir/dos/FLOPPY.IMG"
@@ -199,7 +173,7 @@ dialogue_case() {
     SRC.IMG DST.IMG < ANSWERS.TXT > OUT.TXT 2> drives.txt; echo $? > RC.TXT)
 
   local problems=()
-  prompts_in_order "$dir/host/OUT.TXT" "${prompts[@]}" \
+  prompts_in_order "$dir/host/OUT.TXT" "${answer_prompts[@]}" \
     || problems+=("the answers' prompts do not stand in this order in the host's transcript")
   if [ ! -f "$dir/dos/OUT.TXT" ]; then
     problems+=("DOSBox wrote no transcript (see $dir/dos/dosbox.log)")

@@ -38,7 +38,8 @@ tries=4
 # ---- The dialogue table ------------------------------------------------------
 # name | S/H/C given to imgmount for all four disks | standard geometry the
 # host edition gets (C/H/S, "-" for C+1/H/S) | source>targets[:sectors copied,
-# when not the whole range] | answers (printf format).
+# when not the whole range] | then the answers, one a field, each PROMPT=TYPED
+# (see dialogue_helpers.sh).
 # DOSBox-X reports the highest cylinder of 08h as C-1, so a CHS run covers C+1
 # cylinders: every image holds C+1. Function 48h reports the -size geometry and
 # C*H*S sectors, the range of an EBIOS run, so the host edition's images hold
@@ -48,19 +49,24 @@ tries=4
 # 32 heads), and the host edition gets that geometry. An image of at most
 # 2880 KB would be taken for a floppy.
 cases=(
-  "three_targets_check_verify_log|63/16/10|-|0>1,2,3|\n0\nY\nY\nY\nY\n\nY\nY\nRUN.LOG\n\n"
-  "one_of_three_targets|32/8/24|-|0>2|\n0\nY\nN\nY\nN\n100\nN\nY\n\n\n"
-  "beyond_1024_cylinders|2/16/1100|551/32/2|0>1|\n0\nY\nY\nN\nN\n127\nN\nY\nBIG.LOG\n\n"
-  "translation_check_on_translated_geometry|2/16/1100|551/32/2|0>1|\n0\nY\nY\nN\nN\n\nY\nN\n\n\n"
-  "chs_three_targets|17/4/86|-|0>1,2,3|\n0\nN\nY\nY\nY\n\nY\nCHS.LOG\n\n"
-  "source_drive_3|63/16/8|-|3>0,1,2|\n3\nY\nY\nY\nY\n\nN\nY\nSRC3.LOG\n\n"
-  "source_drive_3_chs_onto_1|17/8/50|-|3>1|\n3\nN\nN\nY\nN\n7\nN\n\n\n"
+  "three_targets_check_verify_log|63/16/10|-|0>1,2,3|start=\n|source=0\n|ebios=Y\n|target1=Y\n|target2=Y\n|target3=Y\n|blocks=\n|check=Y\n|verify=Y\n|log=RUN.LOG\n|start=\n"
+  "one_of_three_targets|32/8/24|-|0>2|start=\n|source=0\n|ebios=Y\n|target1=N\n|target2=Y\n|target3=N\n|blocks=100\n|check=N\n|verify=Y\n|log=\n|start=\n"
+  "beyond_1024_cylinders|2/16/1100|551/32/2|0>1|start=\n|source=0\n|ebios=Y\n|target1=Y\n|target2=N\n|target3=N\n|blocks=127\n|check=N\n|verify=Y\n|log=BIG.LOG\n|start=\n"
+  "translation_check_on_translated_geometry|2/16/1100|551/32/2|0>1|start=\n|source=0\n|ebios=Y\n|target1=Y\n|target2=N\n|target3=N\n|blocks=\n|check=Y\n|verify=N\n|log=\n|start=\n"
+  "chs_three_targets|17/4/86|-|0>1,2,3|start=\n|source=0\n|ebios=N\n|target1=Y\n|target2=Y\n|target3=Y\n|blocks=\n|verify=Y\n|log=CHS.LOG\n|start=\n"
+  "source_drive_3|63/16/8|-|3>0,1,2|start=\n|source=3\n|ebios=Y\n|target0=Y\n|target1=Y\n|target2=Y\n|blocks=\n|check=N\n|verify=Y\n|log=SRC3.LOG\n|start=\n"
+  "source_drive_3_chs_onto_1|17/8/50|-|3>1|start=\n|source=3\n|ebios=N\n|target0=N\n|target1=Y\n|target2=N\n|blocks=7\n|verify=N\n|log=\n|start=\n"
 )
 
 # run_case NAME GEOMETRY HOST_GEOMETRY COPY ANSWERS: writes $work/NAME.result,
 # "ok", "FAIL: why" or "ABORTED: why", and the retries in $work/NAME.retries.
 run_case() {
-  local name=$1 geometry=$2 host_geometry=$3 copy=$4 answers=$5
+  local name=$1 geometry=$2 host_geometry=$3 copy=$4
+  if ! read_answers "$5"; then
+    echo "FAIL: $answer_problem" > "$work/$name.result"
+    return
+  fi
+  local answers=$answer_format
   local spt heads cyls
   IFS=/ read -r spt heads cyls <<< "$geometry"
   [ "$host_geometry" = - ] && host_geometry="$((cyls + 1))/$heads/$spt"
@@ -128,6 +134,8 @@ run_case() {
   fi
 
   local problems=()
+  prompts_in_order "$dir/host/OUT.TXT" "${answer_prompts[@]}" \
+    || problems+=("the answers' prompts do not stand in this order in the host's transcript")
   if [ ! -f "$dir/dos/OUT.TXT" ]; then
     problems+=("DOSBox-X wrote no transcript")
   elif ! cmp -s <(mask_times "$dir/dos/OUT.TXT") <(mask_times "$dir/host/OUT.TXT"); then

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "run_vantrel.h"
 
 namespace {
@@ -146,7 +147,7 @@ struct NbdCase {
     const char* transcript;  // tests/e2e/transcripts/NAME.txt (and .log)
     std::vector<DiskSpec> disks;
     std::vector<std::string> options;
-    const char* answers;
+    std::vector<Answer> answers;
     int exitCode;
     std::string errors;  // standard error, {DIR} for the folder, {PORT} for the TCP port
     std::vector<DiskCheck> disksAfter;  // every disk not listed must be unchanged
@@ -316,9 +317,10 @@ TEST_P(NbdRun, ConsoleExitCodeErrorsLogAndExports) {
         ASSERT_TRUE(disks.serve(i, name, why)) << why;
         args.push_back(name);
     }
-    VantrelRun run = runVantrelIn(folder, args, c.answers, 60);
+    VantrelRun run = runVantrelIn(folder, args, scriptOf(c.answers), 60);
     ASSERT_FALSE(run.hung) << "vantrel did not end within 60 s";
     expectTranscript(c.transcript, run.console);
+    expectPromptsInOrder(c.answers, run.console);
     EXPECT_EQ(run.exitCode, c.exitCode);
     std::string errors = replaced(run.errors, folder, "{DIR}");
     if (disks.port != 0) errors = replaced(errors, ":" + std::to_string(disks.port) + "/", ":{PORT}/");
@@ -363,12 +365,24 @@ const std::string sourceLine = driveLine(0, "d0.img");
 
 // The answers of the existing transcripts: EBIOS onto two targets with verify,
 // CHS onto one target with a log, and the like.
-const char* const ebiosTwoVerify = "\n\nY\n\n\n\nN\nY\nrun.log\n\n";
-const char* const chsOneLogged = "\n\nN\n\n\nN\nrun.log\n\n";
-const char* const chsOneCopyLog = "\n\nN\n\n\nN\ncopy.log\n\n";
+const std::vector<Answer> ebiosTwoVerify = {
+    {askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+    {askBlockSize, "\n"}, {askCheck, "N\n"}, {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "\n"}};
+std::vector<Answer> chsOneWithLog(const char* log) {
+    return {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+            {askVerify, "N\n"}, {askLog, std::string(log) + "\n"}, {askStart, "\n"}};
+}
+const std::vector<Answer> chsOneLogged = chsOneWithLog("run.log");
+const std::vector<Answer> chsOneCopyLog = chsOneWithLog("copy.log");
 const std::vector<std::string> chsOneClock = {"--clock=100:20"};
-const char* const chsTwoVerify = "\n\nN\n\n\n\nY\nrun.log\n\n";
-const char* const ebiosOneVerify = "\n\nY\n\n\nN\nY\n\n\n";
+const std::vector<Answer> chsTwoVerify = {
+    {askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askTarget2, "\n"},
+    {askBlockSize, "\n"}, {askVerify, "Y\n"}, {askLog, "run.log\n"}, {askStart, "\n"}};
+const std::vector<Answer> ebiosOneVerify = {
+    {askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+    {askCheck, "N\n"}, {askVerify, "Y\n"}, {askLog, "\n"}, {askStart, "\n"}};
+// The first confirmation, for runs refused before it is asked.
+const std::vector<Answer> confirmOnly = {{askStart, "\n"}};
 
 const std::string twoTargetsErrors = sourceLine + driveLine(1, socketUri(1)) + driveLine(2, socketUri(2));
 const std::string oneTargetErrors = sourceLine + driveLine(1, socketUri(1));
@@ -417,11 +431,11 @@ const NbdCase cases[] = {
      oneTargetErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": flush: written data may not have reached the disk: Input/output error\n",
      {{1, small}}, "copy.log"},
-    {"nobody_listening", "nothing_on_the_console", {source, {Serve::nobody, Fill::zero, 0, "carol"}}, {}, "\n", 66,
+    {"nobody_listening", "nothing_on_the_console", {source, {Serve::nobody, Fill::zero, 0, "carol"}}, {}, confirmOnly, 66,
      "vantrel: " + socketUri(1) + ": connect: No such file or directory\n", {}},
     {"handshake_never_answered", "nothing_on_the_console", {source, {Serve::mute, Fill::zero}}, {"--nbd-timeout=1"},
-     "\n", 66, "vantrel: " + socketUri(1) + ": no answer from the server within 1 second\n", {}},
-    {"same_export_twice", "nothing_on_the_console", {source, memory, {Serve::again, Fill::zero}}, {}, "\n", 64,
+     confirmOnly, 66, "vantrel: " + socketUri(1) + ": no answer from the server within 1 second\n", {}},
+    {"same_export_twice", "nothing_on_the_console", {source, memory, {Serve::again, Fill::zero}}, {}, confirmOnly, 64,
      "vantrel: " + socketUri(1) + " and " + socketUri(1) + " are the same disk\n"
      "usage: vantrel [OPTION]... DISK [DISK [DISK [DISK]]]\n", {}},
 };

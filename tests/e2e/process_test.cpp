@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "answers.h"
 #include "run_vantrel.h"
 #include "spawned_vantrel.h"
 
@@ -97,7 +98,9 @@ TEST(Process, BusyBlockDeviceIsRefused) {
         std::system(("losetup -d " + loop).c_str());
         GTEST_SKIP() << "the loop device cannot be held";
     }
-    VantrelRun run = runVantrel({}, {folder + "/d0.img", loop}, "\n\nN\n\n\nN\n\n\n");
+    VantrelRun run = runVantrel({}, {folder + "/d0.img", loop},
+                                scriptOf({{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"},
+                                          {askBlockSize, "\n"}, {askVerify, "N\n"}, {askLog, "\n"}, {askStart, "\n"}}));
     close(holder);
     std::system(("losetup -d " + loop).c_str());
     EXPECT_EQ(run.exitCode, 10);

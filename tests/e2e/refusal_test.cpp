@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "answers.h"
 #include "run_vantrel.h"
 
 namespace {
@@ -23,7 +24,10 @@ const Disk source{small, Fill::numbered};
 const Disk blank{small, Fill::marked};
 
 // Answers up to the log prompt, the log name, then the second confirmation.
-std::string answersWithLog(const std::string& log) { return "\n\nN\n\n\nN\n" + log + "\n\n"; }
+std::vector<Answer> answersWithLog(const std::string& log) {
+    return {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "N\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+            {askVerify, "N\n"}, {askLog, log + "\n"}, {askStart, "\n"}};
+}
 
 // Loop devices a test attaches, detached by name when it ends.
 class LoopDevices {
@@ -60,7 +64,7 @@ struct RunSetup {
     std::string folder;
     LoopDevices* loops;
     std::vector<std::string> args;
-    std::string answers;
+    std::vector<Answer> answers;
     bool stdinClosed = false;
     std::vector<std::string> errorLines;  // every line on standard error but the drive lines
     std::string skip;                     // why the case cannot run here, when it cannot
@@ -115,7 +119,7 @@ TEST_P(Refusal, ExitCodeErrorLinesAndDisks) {
     }
     std::map<std::string, std::string> before;
     for (const char* image : images) before[image] = readFile(setup.path(image));
-    VantrelRun run = runVantrelIn(setup.folder, setup.args, setup.answers, 60, setup.stdinClosed);
+    VantrelRun run = runVantrelIn(setup.folder, setup.args, scriptOf(setup.answers), 60, setup.stdinClosed);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
     std::vector<std::string> others;
@@ -284,7 +288,8 @@ const RefusalCase inputCases[] = {
      [](RunSetup& s) {
          // A source whose first bytes would answer every prompt, were it read as the input.
          std::string image = imageBefore("s.img");
-         image.replace(0, answersWithLog("").size(), answersWithLog(""));
+         std::string script = scriptOf(answersWithLog(""));
+         image.replace(0, script.size(), script);
          writeFile(s.path("s.img"), image);
          s.args = {"s.img", "t.img"};
          s.stdinClosed = true;

@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "answers.h"
 #include "run_vantrel.h"
 #include "spawned_vantrel.h"
 
@@ -20,8 +21,12 @@ namespace {
 const uint32_t diskSectors = 16384;
 const uint32_t blockSectors = 126;
 // An EBIOS copy onto every other drive, block size 126, no translation check.
-const char* copyAnswers = "\n\nY\n\n\nN\nN\n\n\n";
-const char* copyAndVerifyAnswers = "\n\nY\n\n\nN\nY\n\n\n";
+std::vector<Answer> copyAnswersVerifying(const char* verify) {
+    return {{askStart, "\n"}, {askSource, "\n"}, {askEbios, "Y\n"}, {askTarget1, "\n"}, {askBlockSize, "\n"},
+            {askCheck, "N\n"}, {askVerify, std::string(verify) + "\n"}, {askLog, "\n"}, {askStart, "\n"}};
+}
+const std::vector<Answer> copyAnswers = copyAnswersVerifying("N");
+const std::vector<Answer> copyAndVerifyAnswers = copyAnswersVerifying("Y");
 // Small enough that vantrel waits on its console a few dozen blocks after the
 // test stops reading it.
 const int consolePipeBytes = 4096;
@@ -52,10 +57,10 @@ size_t count(const std::string& text, const std::string& what) {
 // Starts a run of folder/d0.img onto folder/d1.img with the answers, reads its
 // console until `enough` progress lines of drive 1 with op have come, then
 // stops reading, so that vantrel soon waits on its console mid-pass.
-Spawned startAndStall(const std::string& folder, const char* answers, char op, size_t enough,
+Spawned startAndStall(const std::string& folder, const std::vector<Answer>& answers, char op, size_t enough,
                       std::string& console) {
     Spawned p = spawnVantrel(folder, {"d0.img", "d1.img"}, consolePipeBytes);
-    std::string all = answers;
+    std::string all = scriptOf(answers);
     EXPECT_EQ(write(p.stdinWrite, all.data(), all.size()), ssize_t(all.size()));
     std::string tag = std::string("Op: ") + op;
     while (true) {
@@ -154,10 +159,10 @@ TEST(Staging, AWriteLostBelowTheCacheNeverEndsInSuccess) {
     }
     std::string loop = readFile(folder + "/loop.txt");
     loop.erase(loop.find_last_not_of("\n") + 1);
-    for (const char* answers : {copyAnswers, copyAndVerifyAnswers}) {
-        SCOPED_TRACE(answers == copyAnswers ? "copy" : "copy and verify");
+    for (const std::vector<Answer>* answers : {&copyAnswers, &copyAndVerifyAnswers}) {
+        SCOPED_TRACE(answers == &copyAnswers ? "copy" : "copy and verify");
         writeImage(folder + "/d0.img", {diskSectors, Fill::numbered});
-        VantrelRun run = runVantrel({}, {folder + "/d0.img", loop}, answers);
+        VantrelRun run = runVantrel({}, {folder + "/d0.img", loop}, scriptOf(*answers));
         EXPECT_EQ(run.exitCode, 10);
         EXPECT_EQ(count(run.console, "Verifying successfully complete."), 0u);
         EXPECT_NE(run.errors.find("vantrel: drive 1 (" + loop + "): "), std::string::npos) << run.errors;

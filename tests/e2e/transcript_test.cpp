@@ -2,6 +2,7 @@
 // console byte for byte, the exit code, the log and every disk afterwards.
 #include <gtest/gtest.h>
 
+#include "answers.h"
 #include "run_vantrel.h"
 
 namespace {
@@ -17,45 +18,6 @@ struct DiskCheck {
     uint32_t copied;
     int64_t inverted = -1;  // a sector stored with every byte inverted, -1 for none
 };
-
-// The prompts, each the whole text it is written with: an answer is labelled
-// with the prompt it answers.
-const char* const askStart = "Press <CR> to start copy or type any string to exit.";  // both confirmations
-const char* const askSource = "Select SRC physical drive (0..3) [0]: ";
-const char* const askEbios = "Use EBIOS instead standard BIOS(Y,N) [N]: ";
-const char* const askTarget0 = "Physical drive 0 is TARGET? (Y/N) [Y]: ";
-const char* const askTarget1 = "Physical drive 1 is TARGET? (Y/N) [Y]: ";
-const char* const askTarget2 = "Physical drive 2 is TARGET? (Y/N) [Y]: ";
-const char* const askTarget3 = "Physical drive 3 is TARGET? (Y/N) [Y]: ";
-const char* const askBlockSize = "Enter # of sectors per transfer block (1..127) [126]: ";
-const char* const askCheck = "Enable EBIOS translation check (Y,N) [N]: ";
-const char* const askVerify = "Enable verifying of disk after copying completion (Y,N) [N]: ";
-const char* const askLog = "Enter logfile name (default=none): ";
-
-// One line of the script of answers: the prompt it answers and what is typed,
-// its line end included ("\n", "\r\n", or none for input that ends there).
-struct Answer {
-    const char* prompt;
-    const char* typed;
-};
-
-std::string scriptOf(const std::vector<Answer>& answers) {
-    std::string script;
-    for (const Answer& a : answers) script += a.typed;
-    return script;
-}
-
-// Each answer's prompt stands in the console, in the order of the answers, so
-// a label cannot name another prompt than the one the line answers.
-void expectPromptsInOrder(const std::vector<Answer>& answers, const std::string& console) {
-    size_t from = 0;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        size_t at = console.find(answers[i].prompt, from);
-        ASSERT_NE(at, std::string::npos) << "answer " << i + 1 << " (" << answers[i].typed << ") is labelled \""
-                                         << answers[i].prompt << "\", which the run does not ask next";
-        from = at + std::string(answers[i].prompt).size();
-    }
-}
 
 struct TranscriptCase {
     const char* name;
