@@ -346,3 +346,36 @@ TEST(FullFilesystem, ATargetWithoutRoomFailsBeforeAnySectorIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard input or output that is a disk: the answers would come from the
+// source, or the console would go onto the target.
+TEST(ConsoleOnADisk, IsRefusedBeforeAnyPrompt) {
+    const struct {
+        const char* redirection;
+        const char* line;
+    } cases[] = {
+        {"< s.img > out.txt", "vantrel: standard input is the storage of drive 0 (s.img); nothing was written"},
+        {"< answers.txt >> t.img", "vantrel: standard output is the storage of drive 1 (t.img); nothing was written"},
+    };
+    for (const auto& c : cases) {
+        std::string folder = makeRunFolder();
+        // A source whose first bytes would answer every prompt, were it read as the input.
+        std::string image = diskImage(source);
+        image.replace(0, answersWithLog("").size(), answersWithLog(""));
+        writeFile(folder + "/s.img", image);
+        writeFile(folder + "/t.img", diskImage(blank));
+        writeFile(folder + "/answers.txt", answersWithLog(""));
+        std::string command = "cd " + folder + " && " + VANTREL_BINARY + " s.img t.img " + c.redirection +
+                              " 2> err.txt; echo $? > status.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(readFile(folder + "/status.txt"), "64\n") << c.redirection;
+        EXPECT_EQ(readFile(folder + "/err.txt"), std::string(c.line) + "\n") << c.redirection;
+        EXPECT_TRUE(readFile(folder + "/s.img") == image) << c.redirection;
+        EXPECT_TRUE(readFile(folder + "/t.img") == diskImage(blank)) << c.redirection;
+        removeFolderUnlessFailed(folder);
+    }
+}
+
+}  // namespace

@@ -40,6 +40,25 @@ bool storageApart(const std::vector<DiskStorage>& storage, std::ostream& err) {
     return true;
 }
 
+// Refuses standard input, output or error when it is, or lies on, a disk: the
+// answers would be read from the disk, or the console written over it. True
+// when none is; the line that says which is not written onto a disk.
+bool consoleApart(const std::vector<DiskStorage>& storage, std::ostream& err) {
+    const char* const names[] = {"standard input", "standard output", "standard error"};
+    StorageResolver resolver;
+    for (int fd = 0; fd <= 2; ++fd) {
+        StorageMap console = resolver.ofDescriptor(fd, 0, ~uint64_t(0));
+        for (size_t i = 0; i < storage.size(); ++i) {
+            if (!overlaps(console, storage[i].map)) continue;
+            if (fd != 2)
+                err << "vantrel: " << names[fd] << " is the storage of drive " << i << " (" << storage[i].name
+                    << "); nothing was written\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 // One line per drive: which disk it is, its geometry and what CHS mode reaches
 // of it; and for a drive laid out unlike drive 0, what CHS mode does to it.
 void writeDriveLines(const HostOptions& options, const std::vector<std::unique_ptr<DiskMedium>>& disks,
@@ -90,7 +109,7 @@ int setUpHost(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 return usageError(err, disks[j]->name() + " and " + disks[i]->name() + " are the same disk");
     }
     std::vector<DiskStorage> storage = storageOf(disks);
-    if (!storageApart(storage, err)) return exitUsage;
+    if (!storageApart(storage, err) || !consoleApart(storage, err)) return exitUsage;
     writeDriveLines(options, disks, err);
     err.flush();
     machine.reset(new HostMachine(options, std::move(disks), std::move(storage)));
