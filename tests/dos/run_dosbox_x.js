@@ -38,7 +38,7 @@ echo ${endMarker}
 `;
 
 let aborted = false;
-let log = [];
+const log = [];
 function note(text) {
   log.push(text);
   if (text.includes(knownAbort)) aborted = true;
@@ -72,12 +72,10 @@ async function main() {
   const emulators = global.emulators;
   emulators.pathPrefix = dist + "/";
   const init = [{ dosboxConf, jsdosConf: { version: "8.4.2" } }];
-  const uploaded = new Map();
   for (const name of fs.readdirSync(folder)) {
     const file = path.join(folder, name);
     if (!fs.statSync(file).isFile() || name === "dosbox-x.log") continue;
     const contents = fs.readFileSync(file);
-    uploaded.set(name.toUpperCase(), contents.length);
     // A copy of its own: the emulator takes the whole buffer behind a view.
     init.push({ path: name, contents: new Uint8Array(contents) });
   }

@@ -109,11 +109,11 @@ struct Parser {
         std::string vv, rest, bbbb, ss;
         uint64_t version, bitmap, size = 0;
         if (!splitAt(o.value, '/', vv, rest)) return fail(o, "expected VV/BBBB[/SS] in hex");
-        if (!splitAt(rest, '/', bbbb, ss)) bbbb = rest;
+        bool sizeGiven = splitAt(rest, '/', bbbb, ss);
+        if (!sizeGiven) bbbb = rest;
         if (!parseHex(vv, 2, version) || !parseHex(bbbb, 4, bitmap) || (!ss.empty() && !parseHex(ss, 2, size)))
             return fail(o, "expected VV/BBBB[/SS] in hex");
-        if (rest.find('/') != std::string::npos && size != 0x1A && size != 0x1E)
-            return fail(o, "function 48h fills 1A or 1E bytes");
+        if (sizeGiven && size != 0x1A && size != 0x1E) return fail(o, "function 48h fills 1A or 1E bytes");
         options.extensions = true;
         options.ebiosVersion = uint8_t(version);
         options.ebiosApiBitmap = uint16_t(bitmap);
