@@ -1,5 +1,5 @@
-// The exact rules of the run: the standard geometry of the survey and the
-// translation check's offset.
+// The exact rules of the run: the survey's geometry, the translation check's
+// offset, the count mismatch of a block transfer and the DOS buffer flushes.
 #include <gtest/gtest.h>
 
 #include "fake_machine.h"
