@@ -322,7 +322,7 @@ TEST(FullFilesystem, ATargetWithoutRoomFailsBeforeAnySectorIsWritten) {
     ASSERT_EQ(ftruncate(target, off_t(sectors) * 512), 0);
     close(target);
 
-    VantrelRun run = runVantrelIn(folder, {"s.img", "small/t.img"}, answersWithLog(""), 60);
+    VantrelRun run = runVantrelIn(folder, {"s.img", "small/t.img"}, scriptOf(answersWithLog("")), 60);
     struct stat st;
     bool stated = stat((small + "/t.img").c_str(), &st) == 0;
     std::string after = readFile(small + "/t.img");
@@ -362,11 +362,12 @@ TEST(ConsoleOnADisk, IsRefusedBeforeAnyPrompt) {
     for (const auto& c : cases) {
         std::string folder = makeRunFolder();
         // A source whose first bytes would answer every prompt, were it read as the input.
+        std::string script = scriptOf(answersWithLog(""));
         std::string image = diskImage(source);
-        image.replace(0, answersWithLog("").size(), answersWithLog(""));
+        image.replace(0, script.size(), script);
         writeFile(folder + "/s.img", image);
         writeFile(folder + "/t.img", diskImage(blank));
-        writeFile(folder + "/answers.txt", answersWithLog(""));
+        writeFile(folder + "/answers.txt", script);
         std::string command = "cd " + folder + " && " + VANTREL_BINARY + " s.img t.img " + c.redirection +
                               " 2> err.txt; echo $? > status.txt";
         ASSERT_EQ(std::system(command.c_str()), 0);
