@@ -1,4 +1,5 @@
-// Texts of the BIOS fixed-disk status bytes, matched exactly.
+// Texts of the BIOS fixed-disk status bytes, matched exactly, and the status
+// as the error lines show it.
 #include "disk/status_text.h"
 
 namespace {
@@ -40,4 +41,8 @@ const char* diskStatusText(uint8_t status) {
     for (const StatusText& entry : statusTexts)
         if (entry.status == status) return entry.text;
     return "unknown error";
+}
+
+Text& appendDiskStatus(Text& line, uint8_t status) {
+    return line.appendUnsigned(status).append(" (").append(diskStatusText(status)).append(")");
 }

@@ -45,8 +45,8 @@ void printProgress(uint8_t drive, char letter, const PassPosition& at, int32_t s
 }
 
 void printDiskError(LeadIn leadIn, const char* prefix, DiskStatus status) {
-    consoleWriteLine(Text(leadInText(leadIn)).append(prefix).appendUnsigned(status).append(" (")
-                         .append(diskStatusText(status)).append(")"));
+    Text line(leadInText(leadIn));
+    consoleWriteLine(appendDiskStatus(line.append(prefix), status));
 }
 
 void printCountMismatch(uint8_t asked, uint8_t moved, const char* movedLabel) {

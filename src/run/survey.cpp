@@ -46,7 +46,8 @@ void writeEbiosReport(const EbiosPresence& ebios) {
 }
 
 [[noreturn]] void failWithStatus(const char* lead, DiskStatus status, uint8_t exitCode) {
-    consoleWriteLine(Text(lead).appendUnsigned(status).append(" (").append(diskStatusText(status)).append(")"));
+    Text line(lead);
+    consoleWriteLine(appendDiskStatus(line, status));
     rt::halt(exitCode);
 }
 

@@ -18,6 +18,10 @@ TEST(DiskStatusText, KnownAndUnknownValues) {
         {0xFE, "unknown error"},
     };
     for (const Case& c : cases) EXPECT_STREQ(diskStatusText(c.status), c.text) << int(c.status);
+    Text line("status ");
+    EXPECT_EQ(appendDiskStatus(line, 0x80), "status 128 (time out)");
+    Text unknown;
+    EXPECT_EQ(appendDiskStatus(unknown, 0x06), "6 (unknown error)");
 }
 
 TEST(BiosDisk, ChsRegisterPacking) {
