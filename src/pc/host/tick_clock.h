@@ -3,10 +3,12 @@
 
 #include <stdint.h>
 
+#include "pc/machine.h"
+
 namespace host {
 
 // Ticks in a day: the BIOS count goes back to 0 when it reaches this at midnight.
-const uint32_t ticksPerDay = 1573040;
+const uint32_t ticksPerDay = uint32_t(pc::ticksPerDay);
 
 // Ticks since midnight at 1,193,180 / 65,536 per second, for a time of day in
 // microseconds since midnight; always below ticksPerDay.
