@@ -118,6 +118,8 @@ enum class Serve {
     readOnly,        // nbdkit file plugin over the image, exported read-only
     writeErrors,     // nbdkit error filter over the file plugin: every write fails with EIO
     writesFailFrom,  // nbdkit eval plugin over the image: writes touching sector `at` fail with EIO
+    readsFailFrom,   // the same for reads
+    killedReading,   // the same, but such a read kills the server
     killedAt,        // the same, but such a write kills the server
     flushFails,      // the same, every flush fails with EIO
     slow,            // nbdkit delay filter over the file plugin: 20 ms a write
@@ -131,7 +133,7 @@ enum class Serve {
 struct DiskSpec {
     Serve serve;
     Fill fill;
-    uint32_t at = 0;       // the sector of writesFailFrom and killedAt
+    uint32_t at = 0;       // the sector of writesFailFrom, readsFailFrom, killedAt and killedReading
     std::string user = ""; // put in the URI as user:secret@, never shown
 };
 
@@ -175,7 +177,6 @@ public:
         std::string credentials = d.user.empty() ? "" : d.user + ":secret@";
         name = "nbd+unix://" + credentials + "/?socket=" + socket;
         std::vector<std::string> nbdkit = {"nbdkit", "-f", "--exit-with-parent", "-U", socket, "-P", pidFile};
-        std::string eval = evalScript(d, image, pidFile);
         writeFile(image, diskImage({small, d.fill}));
         servers.emplace_back(new Server);
         Server& server = *servers.back();
@@ -214,11 +215,11 @@ public:
             args = {"--filter=delay", "file", image, "delay-write=5"};
             break;
         case Serve::writesFailFrom:
+        case Serve::readsFailFrom:
         case Serve::killedAt:
+        case Serve::killedReading:
         case Serve::flushFails:
-            args = {"eval", "get_size=stat -Lc %s " + shellQuoted(image),
-                    "pread=dd if=" + shellQuoted(image) + " skip=$4 count=$3 iflag=count_bytes,skip_bytes status=none",
-                    "pwrite=" + eval, "flush=" + std::string(d.serve == Serve::flushFails ? "echo EIO >&2; exit 1" : "sync")};
+            args = evalPlugin(d, image, pidFile);
             break;
         case Serve::qcow2: {
             std::string qcow2 = base + ".qcow2";
@@ -286,12 +287,20 @@ private:
 
     int muteSocket = -1;
     std::string lastName;
-    static std::string evalScript(const DiskSpec& d, const std::string& image, const std::string& pidFile) {
+    // The arguments of nbdkit's eval plugin over image, its reads or writes
+    // touching sector d.at failing or killing the server as d says.
+    static std::vector<std::string> evalPlugin(const DiskSpec& d, const std::string& image, const std::string& pidFile) {
+        std::string read = "dd if=" + shellQuoted(image) + " skip=$4 count=$3 iflag=count_bytes,skip_bytes status=none";
         std::string write = "dd of=" + shellQuoted(image) + " seek=$4 conv=notrunc oflag=seek_bytes status=none";
         std::string touches = "[ $(($4 + $3)) -gt " + std::to_string(uint64_t(d.at) * 512) + " ] && ";
-        if (d.serve == Serve::writesFailFrom) return touches + "{ echo EIO >&2; exit 1; }; " + write;
-        if (d.serve == Serve::killedAt) return touches + "{ kill -9 $(cat " + shellQuoted(pidFile) + "); exit 1; }; " + write;
-        return write;
+        std::string fail = touches + "{ echo EIO >&2; exit 1; }; ";
+        std::string kill = touches + "{ kill -9 $(cat " + shellQuoted(pidFile) + "); exit 1; }; ";
+        if (d.serve == Serve::writesFailFrom) write = fail + write;
+        if (d.serve == Serve::killedAt) write = kill + write;
+        if (d.serve == Serve::readsFailFrom) read = fail + read;
+        if (d.serve == Serve::killedReading) read = kill + read;
+        std::string flush = d.serve == Serve::flushFails ? "echo EIO >&2; exit 1" : "sync";
+        return {"eval", "get_size=stat -Lc %s " + shellQuoted(image), "pread=" + read, "pwrite=" + write, "flush=" + flush};
     }
 };
 
@@ -322,7 +331,10 @@ TEST_P(NbdRun, ConsoleExitCodeErrorsLogAndExports) {
     expectTranscript(c.transcript, run.console);
     expectPromptsInOrder(c.answers, run.console);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    std::string errors = replaced(run.errors, folder, "{DIR}");
+    // A killed server resets the connection or closes it, as the requests in
+    // flight fall: both are the same loss.
+    std::string errors = replaced(replaced(run.errors, folder, "{DIR}"), "recv: Connection reset by peer",
+                                  "the server closed the connection");
     if (disks.port != 0) errors = replaced(errors, ":" + std::to_string(disks.port) + "/", ":{PORT}/");
     EXPECT_EQ(errors, c.errors);
     EXPECT_EQ(run.errors.find("secret"), std::string::npos) << "a password was shown";
@@ -411,6 +423,16 @@ const NbdCase cases[] = {
      twoTargetsErrors + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": write of sectors 504-629: the server answered: Input/output error\n",
      {{1, 504}, {2, small}}, "run.log"},
+    {"source_read_error_while_reading_ahead", "nbd_source_read_error",
+     {{Serve::readsFailFrom, Fill::numbered, 600}, blank}, {}, chsOneLogged, 10,
+     driveLine(0, socketUri(0)) + driveLine(1, "d1.img") + "vantrel: " + socketUri(0) +
+         ": read of sectors 504-629: the server answered: Input/output error\n",
+     {{1, 504}}, "run.log"},
+    {"source_killed_while_reading_ahead", "nbd_source_killed",
+     {{Serve::killedReading, Fill::numbered, 600}, blank}, {}, chsOneLogged, 10,
+     driveLine(0, socketUri(0)) + driveLine(1, "d1.img") + "vantrel: " + socketUri(0) +
+         ": read of sectors 504-629: the connection to the server was lost: the server closed the connection\n",
+     {{1, 504}}, "run.log"},
     {"read_only_target", "nbd_read_only_target", {source, {Serve::readOnly, Fill::marked}}, {}, chsOneLogged, 10,
      sourceLine + driveLine(1, socketUri(1), ", read-only") + "vantrel: drive 1 (" + socketUri(1) + ")" +
              ": the export is read-only: nothing is written to it\n",

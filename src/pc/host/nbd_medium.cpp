@@ -8,6 +8,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "pc/host/handles.h"
 #include "pc/host/nbd_uri.h"
 
@@ -172,10 +174,76 @@ NbdMedium::Result NbdMedium::settle() {
 DiskIo NbdMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     Result flushed = settle();
     if (flushed.answer != Answer::done) return failed("flush before a read of", lba, count, flushed);
+    DiskIo io;
+    bool inSequence = lba == lastReadEnd;
+    lastReadEnd = lba + count;
+    if (readFromAhead(lba, count, buffer, io)) return io;
+    Result dropped = dropAhead();
+    if (dropped.answer != Answer::done) return failed("read of", lba, count, dropped);
     if (handle == nullptr) return failed("read of", lba, count, gone());
     Result r = await(nbd_aio_pread(handle, buffer, size_t(count) * 512, lba * 512, noCompletion, 0));
     if (r.answer != Answer::done) return failed("read of", lba, count, r);
+    if (inSequence) readAheadFrom(lba + count, count);
     return DiskIo::done;
+}
+
+bool NbdMedium::readFromAhead(uint64_t lba, uint32_t count, uint8_t* buffer, DiskIo& io) {
+    if (aheadCount == 0) return false;
+    Ahead& a = ahead[aheadFirst];
+    if (a.lba != lba || a.count != count) return false;
+    Result r = await(a.cookie);
+    a.cookie = 0;
+    aheadFirst = (aheadFirst + 1) % aheadSlots;
+    --aheadCount;
+    if (r.answer == Answer::refused) {
+        // Asked again by itself, so that its own answer is the one reported.
+        Result dropped = dropAhead();
+        if (dropped.answer == Answer::done)
+            dropped = await(nbd_aio_pread(handle, buffer, size_t(count) * 512, lba * 512, noCompletion, 0));
+        io = dropped.answer == Answer::done ? DiskIo::done : failed("read of", lba, count, dropped);
+        return true;
+    }
+    if (r.answer != Answer::done) {
+        aheadCount = 0;  // the connection is closed: nothing more will come
+        io = failed("read of", lba, count, r);
+        return true;
+    }
+    memcpy(buffer, a.buffer, size_t(count) * 512);
+    readAheadFrom(aheadNext, count);
+    io = DiskIo::done;
+    return true;
+}
+
+void NbdMedium::readAheadFrom(uint64_t next, uint32_t count) {
+    if (handle == nullptr || count > maxAheadSectors) return;
+    if (aheadStore == nullptr) {
+        aheadStore.reset(new uint8_t[size_t(aheadSlots) * maxAheadSectors * 512]);
+        for (int i = 0; i < aheadSlots; ++i) ahead[i].buffer = aheadStore.get() + size_t(i) * maxAheadSectors * 512;
+    }
+    if (aheadCount == 0) aheadNext = next;
+    while (aheadCount < aheadSlots && aheadNext < sectors()) {
+        Ahead& a = ahead[(aheadFirst + aheadCount) % aheadSlots];
+        a.lba = aheadNext;
+        a.count = uint32_t(std::min<uint64_t>(count, sectors() - aheadNext));
+        a.cookie = nbd_aio_pread(handle, a.buffer, size_t(a.count) * 512, a.lba * 512, noCompletion, 0);
+        if (a.cookie < 0) return;  // the program's own read will meet the trouble
+        aheadNext += a.count;
+        ++aheadCount;
+    }
+}
+
+NbdMedium::Result NbdMedium::dropAhead() {
+    for (; aheadCount > 0; --aheadCount) {
+        Ahead& a = ahead[aheadFirst];
+        Result r = await(a.cookie);
+        a.cookie = 0;
+        aheadFirst = (aheadFirst + 1) % aheadSlots;
+        if (r.answer == Answer::lost || r.answer == Answer::timedOut) {
+            aheadCount = 0;  // the caller closes the connection
+            return r;
+        }
+    }
+    return Result{Answer::done, 0, std::string()};
 }
 
 DiskIo NbdMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
@@ -183,6 +251,10 @@ DiskIo NbdMedium::write(uint64_t lba, uint32_t count, const uint8_t* buffer) {
         sayOnce("read-only", lineLead() + "the export is read-only: nothing is written to it");
         return DiskIo::writeProtected;
     }
+    // What was read ahead may be what this write changes.
+    lastReadEnd = UINT64_MAX;
+    Result dropped = dropAhead();
+    if (dropped.answer != Answer::done) return failed("write of", lba, count, dropped);
     if (handle == nullptr) return failed("write of", lba, count, gone());
     everWritten = true;
     dirty = true;

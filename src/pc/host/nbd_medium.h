@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "pc/host/disk_medium.h"
@@ -15,7 +16,9 @@ namespace host {
 // server has answered it, or fails once the time limit passes without an answer;
 // after a time-out or a lost connection the disk stays unreachable for the rest
 // of the run. What was written is flushed (or written with FUA where the server
-// cannot flush) before the next read and at flush.
+// cannot flush) before the next read and at flush. Reads in sequence are
+// served from requests made ahead of them, a few in flight at once; a read
+// still returns only once the server has answered its own sectors.
 class NbdMedium final : public DiskMedium {
 public:
     explicit NbdMedium(uint32_t timeLimitSeconds);
@@ -56,6 +59,27 @@ private:
         std::string reason;  // libnbd's words, for a loss
     };
 
+    // A read made ahead of the program: its sectors, and the cookie of its
+    // request (0 when the slot is free).
+    struct Ahead {
+        uint64_t lba;
+        uint32_t count;
+        int64_t cookie;
+        uint8_t* buffer;  // maxAheadSectors × 512 bytes of aheadStore
+    };
+    static const int aheadSlots = 4;
+    static const uint32_t maxAheadSectors = 127;
+
+    // Serves the read from the oldest read made ahead when that is the one
+    // asked for; false (with nothing done) when it is not.
+    bool readFromAhead(uint64_t lba, uint32_t count, uint8_t* buffer, DiskIo& io);
+    // Keeps aheadSlots reads in flight after next, each of count sectors, up
+    // to the end of the disk.
+    void readAheadFrom(uint64_t next, uint32_t count);
+    // Waits for every read made ahead and forgets them; the first loss or
+    // time-out among them, for the caller to report.
+    Result dropAhead();
+
     // Waits for the answer to the request with cookie (a negative cookie: the
     // request could not be issued); cookie 0 waits for the handshake to end.
     Result await(int64_t cookie);
@@ -90,6 +114,12 @@ private:
     int goneError = 0;          // why the connection ended: ETIMEDOUT or ENOTCONN
     std::string said;           // the kinds of failure already on standard error
     std::string stepFailure;    // libnbd's reason when a step of the connection failed
+    std::unique_ptr<uint8_t[]> aheadStore;  // from the first read in sequence
+    Ahead ahead[aheadSlots] = {};           // in the order they were asked for, from aheadFirst
+    int aheadFirst = 0;
+    int aheadCount = 0;
+    uint64_t aheadNext = 0;                 // the sector after the last one asked for ahead
+    uint64_t lastReadEnd = UINT64_MAX;      // the sector after the program's last read
 };
 
 }  // namespace host
