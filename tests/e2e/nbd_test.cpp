@@ -425,12 +425,12 @@ const NbdCase cases[] = {
      {{1, 504}, {2, small}}, "run.log"},
     {"source_read_error_while_reading_ahead", "nbd_source_read_error",
      {{Serve::readsFailFrom, Fill::numbered, 600}, blank}, {}, chsOneLogged, 10,
-     driveLine(0, socketUri(0)) + driveLine(1, "d1.img") + "vantrel: " + socketUri(0) +
+     driveLine(0, socketUri(0)) + driveLine(1, "d1.img") + "vantrel: drive 0 (" + socketUri(0) + ")" +
          ": read of sectors 504-629: the server answered: Input/output error\n",
      {{1, 504}}, "run.log"},
     {"source_killed_while_reading_ahead", "nbd_source_killed",
      {{Serve::killedReading, Fill::numbered, 600}, blank}, {}, chsOneLogged, 10,
-     driveLine(0, socketUri(0)) + driveLine(1, "d1.img") + "vantrel: " + socketUri(0) +
+     driveLine(0, socketUri(0)) + driveLine(1, "d1.img") + "vantrel: drive 0 (" + socketUri(0) + ")" +
          ": read of sectors 504-629: the connection to the server was lost: the server closed the connection\n",
      {{1, 504}}, "run.log"},
     {"read_only_target", "nbd_read_only_target", {source, {Serve::readOnly, Fill::marked}}, {}, chsOneLogged, 10,
