@@ -50,7 +50,7 @@ const char* helpText() {
            "                           connection; an error the server answers is 20h\n"
            "                           (controller failure), a read-only export 03h\n"
            "  --help                   show this text\n"
-           "  --version                show the version\n";
+           "  --version                show the version and the features of this build\n";
 }
 
 namespace {
