@@ -104,14 +104,14 @@ bool NbdMedium::stepConnection(int64_t deadline) {
     pollfd p = {fd, 0, 0};
     if (direction & LIBNBD_AIO_DIRECTION_READ) p.events |= POLLIN;
     if (direction & LIBNBD_AIO_DIRECTION_WRITE) p.events |= POLLOUT;
-    for (;;) {
+    int ready;
+    do {
         int64_t left = deadline - nowMs();
         if (left <= 0) return false;
-        int ready = poll(&p, 1, int(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return ready == 0 ? false : true;
-        break;
-    }
+        ready = poll(&p, 1, int(left));
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) return false;
+    if (ready < 0) return true;  // the next step meets the trouble, or the deadline ends the wait
     // A failed step leaves the handle dead; its reason is kept for the report.
     int stepped = 0;
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) stepped = nbd_aio_notify_read(handle);
