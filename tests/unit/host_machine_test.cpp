@@ -178,9 +178,14 @@ TEST_F(HostMachineTest, ADiskThatShrankAnswersSectorNotFound) {
     regs.cx = 0x0010;  // sector 16: inside the disk as it was at start
     regs.dx = 0x0080;
     regs.es = segment;
+    testing::internal::CaptureStderr();
+    m->int13(regs);
+    regs.ax = 0x0201;  // again: the reason is said once
     m->int13(regs);
     EXPECT_TRUE(regs.carry);
     EXPECT_EQ(regs.ah(), 0x04);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vantrel: drive 0 (" + image + "): read of sector 15: the disk is shorter than at the start\n");
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     DiskIo io = readAll(readFd, buffer, length, offset);
     if (io != DiskIo::done)
         sayFailure("read of " + sectorsText(lba, count),
-                   io == DiskIo::pastEnd ? "the disk ends before them: it is shorter than at the start" : strerror(errno));
+                   io == DiskIo::pastEnd ? "the disk is shorter than at the start" : strerror(errno));
     return io;
 }
 
