@@ -20,6 +20,7 @@ arch=$(dpkg --print-architecture)
 
 # ---- The fields --------------------------------------------------------------
 dpkg-deb --info "$deb" > "$work/info.txt" || problem "dpkg-deb --info fails"
+sed 's/^/info: /' "$work/info.txt"
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = vantrel ] || problem "Package: $(field Package)"
 [ "$(field Version)" = "$debian_version" ] || problem "Version: $(field Version), expected $debian_version"
@@ -39,9 +40,10 @@ awk 'NR > 1 && length > 80 { exit 1 }' <<< "$description" || problem "Descriptio
 
 # ---- The files ---------------------------------------------------------------
 dpkg-deb --contents "$deb" > "$work/contents.txt" || problem "dpkg-deb --contents fails"
+sed 's/^/contents: /' "$work/contents.txt"
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents.txt" | sort -k3)
 expected="-rwxr-xr-x root/root ./usr/bin/vantrel
--rw-r--r-- root/root ./usr/share/doc/vantrel/README.md
+-rw-r--r-- root/root ./usr/share/doc/vantrel/README.md.gz
 -rw-r--r-- root/root ./usr/share/doc/vantrel/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/vantrel/copyright
 -rw-r--r-- root/root ./usr/share/lintian/overrides/vantrel
