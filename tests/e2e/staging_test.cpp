@@ -91,7 +91,8 @@ TEST(Staging, CtrlCKeepsEveryBlockReportedWritten) {
     writeImage(folder + "/d0.img", {diskSectors, Fill::numbered});
     writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
     std::string console;
-    Spawned p = startAndStall(folder, copyAnswers, 'W', 20, console);
+    // 22 write lines seen: at least 21 of those writes returned, whatever the load.
+    Spawned p = startAndStall(folder, copyAnswers, 'W', 22, console);
     kill(p.pid, SIGINT);
     int exitCode = 0;
     finishRun(p, console, exitCode);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "pc/host/quiet_thread.h"
@@ -140,7 +141,9 @@ void StagedWriter::run() {
             --queued;
             writing = true;
             guard.unlock();
-            writeChunk(slots[index]);
+            chunkInFlight = true;
+            if (!signalTookOver) writeChunk(slots[index]);
+            chunkInFlight = false;
             guard.lock();
             writing = false;
             slots[index].busy = false;
@@ -191,6 +194,11 @@ void StagedWriter::fail(int errorNumber, uint64_t offset) {
 }
 
 void StagedWriter::writeOutFromSignal() const {
+    signalTookOver = true;
+    // A chunk on its way has to land before any newer one is written over it.
+    // A medium that does not take 1 MiB in half a minute is not waited for.
+    const timespec pause = {0, 1000000};
+    for (int waited = 0; chunkInFlight && waited < 30000; ++waited) nanosleep(&pause, nullptr);
     const Slot* order[slotCount];
     int count = 0;
     for (const Slot& slot : slots) {

@@ -47,6 +47,8 @@ public:
 
     // Writes every chunk still in memory with pwrite(2) alone, oldest first:
     // for a signal handler that ends the process, whatever it interrupted.
+    // The chunk the thread is writing at that moment lands first, and the
+    // thread writes nothing after it, so no older bytes land over newer ones.
     void writeOutFromSignal() const;
 
 private:
@@ -91,6 +93,12 @@ private:
     uint64_t unstartedEnd = 0;
     std::atomic<int> failure{0};  // the first lost chunk's or failed flush's errno
     uint64_t lostAt = 0;          // set before failure
+    // The thread's side and the signal path's side of one handshake: the thread
+    // says it is writing a chunk before it looks whether the signal path has
+    // taken over, and the signal path says so before it looks whether a chunk
+    // is being written; so one of them always sees the other.
+    mutable std::atomic<bool> chunkInFlight{false};
+    mutable std::atomic<bool> signalTookOver{false};
     std::thread worker;
 };
 
