@@ -256,14 +256,11 @@ DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
 }
 
 bool LocalMedium::startReadAhead(uint64_t offset) {
-    // A drive this run has written is read past the kernel's cache, straight
-    // from the medium; any other is read through it, which may hold it already.
-    bool direct = written() && openDirectRead();
-    if (!reader || readerDirect != direct) {
-        reader.reset();
-        reader.reset(new ReadAhead(direct ? directReadFd : readFd, direct ? directAlignment() : 0, sizeBytes));
-        readerDirect = direct;
-    }
+    // Only a drive this run has written: it is read past the kernel's cache,
+    // straight from the medium, in large pieces. Any other disk is read
+    // through the cache, which may hold it already and reads ahead by itself.
+    if (!written() || !openDirectRead()) return false;
+    if (!reader) reader.reset(new ReadAhead(directReadFd, directAlignment(), sizeBytes));
     reader->startAt(offset);
     return true;
 }

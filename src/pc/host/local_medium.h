@@ -84,9 +84,8 @@ private:
     uint64_t dirtyEnd = 0;
     // Every write goes through it, from the first write-open on.
     std::unique_ptr<StagedWriter> stager;
-    // Reads ahead once reads follow each other; stopped by a write.
+    // Reads a written drive ahead once reads follow each other; stopped by a write.
     std::unique_ptr<ReadAhead> reader;
-    bool readerDirect = false;       // it reads through directReadFd
     int directReadFd = -1;
     bool directReadRefused = false;  // tried once, not to be had
     uint64_t sequentialEnd = UINT64_MAX;  // where the last read ended

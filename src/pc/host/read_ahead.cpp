@@ -14,8 +14,9 @@ namespace host {
 
 namespace {
 
-// Four windows of 256 KiB: a megabyte ahead of the pass per disk read.
-const uint64_t windowBytes = uint64_t(256) << 10;
+// Windows of 1 MiB: a read of the medium is one large request, as the
+// fastest reads of a whole device are.
+const uint64_t windowBytes = uint64_t(1) << 20;
 
 // Reads up to length bytes at offset, across short reads and interrupts; the
 // bytes read, with the errno of a failure in error.
@@ -36,7 +37,8 @@ size_t readUpTo(int fd, uint8_t* data, size_t length, uint64_t offset, int& erro
 
 ReadAhead::ReadAhead(int readFd, uint32_t directAlignment, uint64_t bytes)
     : fd(readFd), alignment(directAlignment), diskBytes(bytes) {
-    for (Window& w : windows) w.data = static_cast<uint8_t*>(aligned_alloc(4096, windowBytes));
+    size_t memoryAlignment = alignment > 4096 ? alignment : 4096;
+    for (Window& w : windows) w.data = static_cast<uint8_t*>(aligned_alloc(memoryAlignment, windowBytes));
     worker = quietThread([this] { run(); });
 }
 

@@ -19,7 +19,7 @@ namespace host {
 class ReadAhead {
 public:
     // fd: the disk opened for reading (with O_DIRECT when alignment is not 0:
-    // what offsets, lengths and memory need for it); diskBytes: its size.
+    // what offsets and lengths need for it); diskBytes: its size.
     ReadAhead(int fd, uint32_t alignment, uint64_t diskBytes);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -37,7 +37,7 @@ public:
     int take(uint64_t offset, size_t length, uint8_t* buffer);
 
 private:
-    static const int windowCount = 4;
+    static const int windowCount = 2;
     struct Window {
         uint8_t* data = nullptr;
         uint64_t offset = 0;

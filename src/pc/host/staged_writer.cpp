@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -127,6 +128,13 @@ bool StagedWriter::flush(int& error) {
     startFlush();
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [this] { return flushesDone == flushesAsked && queued == 0 && !writing; });
+    // Every chunk is written: their memory goes back to the system until the
+    // next write, so that the passes after a copy have it. Nothing is left
+    // for the signal path to write.
+    for (Slot& slot : slots) {
+        slot.length = 0;
+        madvise(slot.data, chunkBytes, MADV_DONTNEED);
+    }
     error = failure.load();
     return error == 0;
 }
