@@ -72,6 +72,19 @@ TEST_F(LocalMediumTest, AReadFindsWhatIsHeld) {
     EXPECT_TRUE(std::equal(back.begin(), back.end(), model.begin() + 120 * 512));
 }
 
+// Reads in sequence of a written drive come from its read cache: each one
+// finds what was written, across the cache's windows, and a write in between
+// is what the reads after it find.
+TEST_F(LocalMediumTest, ReadsInSequenceFindWhatWasWrittenBeforeThem) {
+    for (uint64_t lba = 0; lba + 126 <= diskSectors; lba += 126) write(lba, 126);
+    std::vector<uint8_t> back(126 * 512);
+    for (uint64_t lba = 0; lba + 126 <= diskSectors; lba += 126) {
+        if (lba == 2016) write(2100, 40);  // ahead of the reads, inside what the cache holds
+        ASSERT_EQ(disk.read(lba, 126, back.data()), host::DiskIo::done) << "lba " << lba;
+        ASSERT_TRUE(std::equal(back.begin(), back.end(), model.begin() + long(lba * 512))) << "lba " << lba;
+    }
+}
+
 TEST_F(LocalMediumTest, WhatIsStagedReachesTheFileAtTheFlush) {
     write(0, 126);
     write(126, 126);
