@@ -256,10 +256,12 @@ DiskIo LocalMedium::read(uint64_t lba, uint32_t count, uint8_t* buffer) {
 }
 
 bool LocalMedium::startReadAhead(uint64_t offset) {
-    // Only a drive this run has written: it is read past the kernel's cache,
-    // straight from the medium, in large pieces. Any other disk is read
-    // through the cache, which may hold it already and reads ahead by itself.
-    if (!written() || !openDirectRead()) return false;
+    // Only a block device this run has written: it is read past the kernel's
+    // cache, straight from the medium, in large pieces, which a loop device
+    // or a disk serves far faster than the cache's own read-ahead. An image
+    // file reads faster through the cache, and a disk this run did not write
+    // may be in the cache already.
+    if (!blockDevice || !written() || !openDirectRead()) return false;
     if (!reader) reader.reset(new ReadAhead(directReadFd, directAlignment(), sizeBytes));
     reader->startAt(offset);
     return true;
