@@ -54,12 +54,12 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Starts a run of folder/d0.img onto folder/d1.img with the answers, reads its
-// console until `enough` progress lines of drive 1 with op have come, then
-// stops reading, so that vantrel soon waits on its console mid-pass.
-Spawned startAndStall(const std::string& folder, const std::vector<Answer>& answers, char op, size_t enough,
-                      std::string& console) {
-    Spawned p = spawnVantrel(folder, {"d0.img", "d1.img"}, consolePipeBytes);
+// Starts a run in folder of the disks with the answers, reads its console
+// until `enough` progress lines of drive 1 with op have come, then stops
+// reading, so that vantrel soon waits on its console mid-pass.
+Spawned startAndStall(const std::string& folder, const std::vector<std::string>& disks,
+                      const std::vector<Answer>& answers, char op, size_t enough, std::string& console) {
+    Spawned p = spawnVantrel(folder, disks, consolePipeBytes);
     std::string all = scriptOf(answers);
     EXPECT_EQ(write(p.stdinWrite, all.data(), all.size()), ssize_t(all.size()));
     std::string tag = std::string("Op: ") + op;
@@ -92,7 +92,7 @@ TEST(Staging, CtrlCKeepsEveryBlockReportedWritten) {
     writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
     std::string console;
     // 22 write lines seen: at least 21 of those writes returned, whatever the load.
-    Spawned p = startAndStall(folder, copyAnswers, 'W', 22, console);
+    Spawned p = startAndStall(folder, {"d0.img", "d1.img"}, copyAnswers, 'W', 22, console);
     kill(p.pid, SIGINT);
     int exitCode = 0;
     finishRun(p, console, exitCode);
@@ -112,14 +112,14 @@ TEST(Staging, CtrlCKeepsEveryBlockReportedWritten) {
     removeFolderUnlessFailed(folder);
 }
 
-// The verify pass compares with what the disk holds when it reads it: a sector
-// changed behind vantrel's back while the pass is under way is found.
-TEST(Staging, TheVerifyPassReadsWhatTheDiskHolds) {
-    std::string folder = makeFolder();
-    writeImage(folder + "/d0.img", {diskSectors, Fill::numbered});
-    writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
+namespace {
+
+// Runs a copy and verify of folder/d0.img onto target (d1.img, or a loop
+// device over it) and, while the verify pass is under way, changes a sector
+// of d1.img ahead of it: the pass must find the change.
+void expectVerifyFindsAChangeBehindItsBack(const std::string& folder, const std::string& target) {
     std::string console;
-    Spawned p = startAndStall(folder, copyAndVerifyAnswers, 'R', 2, console);
+    Spawned p = startAndStall(folder, {"d0.img", target}, copyAndVerifyAnswers, 'R', 2, console);
     const uint64_t changed = diskSectors - 100;  // in a block the pass has not reached
     int fd = open((folder + "/d1.img").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -135,6 +135,33 @@ TEST(Staging, TheVerifyPassReadsWhatTheDiskHolds) {
     ASSERT_FALSE(lines.empty());
     uint64_t blockStart = changed - changed % blockSectors;
     EXPECT_EQ(lines.back().lba, blockStart) << "the mismatch is found in the changed block";
+}
+
+}  // namespace
+
+// The verify pass compares with what the disk holds when it reads it, an
+// image file or a block device (read past the kernel's cache).
+TEST(Staging, TheVerifyPassReadsWhatTheDiskHolds) {
+    std::string folder = makeFolder();
+    writeImage(folder + "/d0.img", {diskSectors, Fill::numbered});
+    writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
+    {
+        SCOPED_TRACE("image file");
+        expectVerifyFindsAChangeBehindItsBack(folder, "d1.img");
+    }
+    writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
+    std::string attach = "losetup --find --show " + folder + "/d1.img > " + folder + "/loop.txt 2>/dev/null";
+    if (geteuid() != 0 || std::system(attach.c_str()) != 0) {
+        removeFolderUnlessFailed(folder);
+        GTEST_SKIP() << "the block device case needs a loop device, which needs root";
+    }
+    std::string loop = readFile(folder + "/loop.txt");
+    loop.erase(loop.find_last_not_of("\n") + 1);
+    {
+        SCOPED_TRACE("loop device");
+        expectVerifyFindsAChangeBehindItsBack(folder, loop);
+    }
+    std::system(("losetup -d " + loop).c_str());
     removeFolderUnlessFailed(folder);
 }
 
