@@ -20,11 +20,6 @@ namespace {
 // three targets' chunks keep the process well within its memory budget.
 const uint64_t chunkBytes = uint64_t(1) << 20;
 
-// Writeback of the written bytes is started whenever this many have gathered,
-// so that the medium takes them while the copy goes on rather than all of them
-// at the flush.
-const uint64_t writeBehindBytes = uint64_t(8) << 20;
-
 // pwrite of the whole range, across short writes and interrupts; 0 or the errno.
 int writeAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
     while (length > 0) {
@@ -160,7 +155,6 @@ void StagedWriter::run() {
             guard.unlock();
             int result = fdatasync(fd) == 0 ? 0 : errno;
             if (result != 0) fail(result, UINT64_MAX);
-            unstartedStart = unstartedEnd = 0;
             guard.lock();
             flushesDone = asked;
         } else {
@@ -185,14 +179,11 @@ void StagedWriter::writeChunk(Slot& slot) {
         return;
     }
     if (direct) return;  // nothing waits in the kernel's cache
-    if (unstartedStart == unstartedEnd) unstartedStart = unstartedEnd = offset;
-    if (offset < unstartedStart) unstartedStart = offset;
-    if (offset + length > unstartedEnd) unstartedEnd = offset + length;
-    if (unstartedEnd - unstartedStart < writeBehindBytes) return;
-    // Starts the writes and waits for none of them. The flush still makes them
-    // durable and reports their failure, so a refusal here changes nothing.
-    sync_file_range(fd, off_t(unstartedStart), off_t(unstartedEnd - unstartedStart), SYNC_FILE_RANGE_WRITE);
-    unstartedStart = unstartedEnd = 0;
+    // Starts the chunk's writeback and waits for none of it, so that the
+    // medium takes the data while the copy goes on rather than all of it at
+    // the flush (sooner measured faster than every 8 MiB). The flush still
+    // makes it durable and reports its failure, so a refusal here changes nothing.
+    sync_file_range(fd, off_t(offset), off_t(length), SYNC_FILE_RANGE_WRITE);
 }
 
 void StagedWriter::fail(int errorNumber, uint64_t offset) {

@@ -88,9 +88,6 @@ private:
     uint64_t flushesAsked = 0;
     uint64_t flushesDone = 0;
     bool stopping = false;
-    // Written since writeback was last started, as [unstartedStart, unstartedEnd); thread only.
-    uint64_t unstartedStart = 0;
-    uint64_t unstartedEnd = 0;
     std::atomic<int> failure{0};  // the first lost chunk's or failed flush's errno
     uint64_t lostAt = 0;          // set before failure
     // The thread's side and the signal path's side of one handshake: the thread
