@@ -34,10 +34,14 @@ std::string DiskMedium::lineLead() const {
 }
 
 void DiskMedium::sayFailure(const std::string& what, const std::string& reason) {
-    std::string key = "[" + reason + "]";
-    if (reasonsSaid.find(key) != std::string::npos) return;
-    reasonsSaid += key;
-    writeErrorLine(lineLead() + what + ": " + reason);
+    sayOnce("reason " + reason, lineLead() + what + ": " + reason);
+}
+
+void DiskMedium::sayOnce(const std::string& kind, const std::string& line) {
+    std::string key = "[" + kind + "]";
+    if (kindsSaid.find(key) != std::string::npos) return;
+    kindsSaid += key;
+    writeErrorLine(line);
 }
 
 std::string sectorsText(uint64_t lba, uint64_t count) {

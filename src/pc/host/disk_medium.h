@@ -75,11 +75,14 @@ public:
     void sayFailure(const std::string& what, const std::string& reason);
 
 protected:
+    // Puts line on standard error the first time it is said of kind.
+    void sayOnce(const std::string& kind, const std::string& line);
+
     uint64_t writeBound = ~uint64_t(0);
 
 private:
     int driveIndex = -1;
-    std::string reasonsSaid;  // each reason said so far, in brackets
+    std::string kindsSaid;  // each kind said so far, in brackets
 };
 
 // "sector 5", or "sectors 0-125".

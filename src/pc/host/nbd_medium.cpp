@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "pc/host/handles.h"
 #include "pc/host/nbd_uri.h"
 
 namespace host {
@@ -300,13 +299,6 @@ DiskIo NbdMedium::failed(const char* operation, uint64_t lba, uint32_t count, co
 std::string NbdMedium::limitText() const {
     uint32_t seconds = timeLimitMs / 1000;
     return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
-void NbdMedium::sayOnce(const std::string& kind, const std::string& line) {
-    std::string key = "[" + kind + "]";
-    if (said.find(key) != std::string::npos) return;
-    said += key;
-    writeErrorLine(line);
 }
 
 }  // namespace host

@@ -95,7 +95,6 @@ private:
     // The status for a request that did not end well, with one line on standard
     // error for each kind of failure.
     DiskIo failed(const char* operation, uint64_t lba, uint32_t count, const Result& result);
-    void sayOnce(const std::string& kind, const std::string& line);
     std::string limitText() const;  // "30 seconds"
 
     nbd_handle* handle = nullptr;
@@ -112,7 +111,6 @@ private:
     bool dirty = false;         // written since the last flush
     int flushError = 0;         // the first failed flush's errno, 0 when none
     int goneError = 0;          // why the connection ended: ETIMEDOUT or ENOTCONN
-    std::string said;           // the kinds of failure already on standard error
     std::string stepFailure;    // libnbd's reason when a step of the connection failed
     std::unique_ptr<uint8_t[]> aheadStore;  // from the first read in sequence
     Ahead ahead[aheadSlots] = {};           // in the order they were asked for, from aheadFirst
