@@ -11,10 +11,13 @@
 
 namespace {
 
-// The sectors left in the range from currentBlock on, at most one block.
-void takeTransferLength(const CopyState& state, PassPosition& at) {
+// False when currentBlock lies past the range; otherwise takes the sectors left
+// in the range from currentBlock on, at most one block.
+bool takeBlockInRange(const CopyState& state, PassPosition& at) {
+    if (at.currentBlock > state.endBlock) return false;
     int64_t remaining = state.endBlock - at.currentBlock + 1;
     at.transferSectors = remaining < state.blockSectors ? uint8_t(remaining) : state.blockSectors;
+    return true;
 }
 
 void warnOnCountMismatch(const PassPosition& at, const TransferResult& result, const char* movedLabel) {
@@ -27,11 +30,8 @@ void warnOnCountMismatch(const PassPosition& at, const TransferResult& result, c
 bool beginPass(CopyState& state, PassPosition& at) {
     at.currentBlock = state.startBlock;
     quadFromLong(at.currentLba, 0);
-    at.transferSectors = state.blockSectors;
     state.startTicks = int32_t(readTickCounter());
-    if (at.currentBlock > state.endBlock) return false;
-    takeTransferLength(state, at);
-    return true;
+    return takeBlockInRange(state, at);
 }
 
 void setBlockAddress(const CopyState& state, PassPosition& at) {
@@ -86,9 +86,7 @@ uint32_t firstDifferenceFromSource(const CopyState& state, const PassPosition& a
 bool advanceBlock(const CopyState& state, PassPosition& at) {
     at.currentBlock += state.blockSectors;
     if (state.useEbios) quadAddLong(at.currentLba, state.blockSectors);
-    if (at.currentBlock > state.endBlock) return false;
-    takeTransferLength(state, at);
-    return true;
+    return takeBlockInRange(state, at);
 }
 
 void completePass(CopyState& state, bool droppedTargets, const char* successLine, const char* errorsLine,
