@@ -78,9 +78,9 @@ void writeRuntimeReport() {
     __builtin_unreachable();
 }
 
-}  // namespace
+const char hexDigits[] = "0123456789ABCDEF";
 
-const char hexDigits[17] = "0123456789ABCDEF";
+}  // namespace
 
 uint8_t writeDecimal(uint64_t value, char* out) {
     char reversed[20];

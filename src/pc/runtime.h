@@ -55,10 +55,9 @@ void writeText(TextFile& file, const char* text, uint16_t length);
 // Writes out what is buffered and closes; a failure leaves it pending.
 void closeText(TextFile& file);
 
-// The digits of every number the program writes: the one table of hex digits
+// The digits of every number the program writes: the one hex conversion
 // (capitals) and the one decimal conversion, used by the texts of the core, the
 // reporter's line and the runtime's own line alike.
-extern const char hexDigits[17];
 // Writes the decimal digits of value, most significant first, with no blanks
 // or leading zeros; returns their count (1 to 20).
 uint8_t writeDecimal(uint64_t value, char* out);
