@@ -16,6 +16,8 @@
 #include <iterator>
 #include <utility>
 
+#include "pc/host/option_numbers.h"
+
 namespace host {
 
 namespace {
@@ -51,21 +53,13 @@ std::string attribute(const std::string& path) {
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-bool decimal(const std::string& text, uint64_t& value) {
-    if (text.empty()) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9' || value > (noEnd - 9) / 10) return false;
-        value = value * 10 + uint64_t(c - '0');
-    }
-    return true;
-}
+bool decimal(const std::string& text, uint64_t& value) { return parseDecimal(text, noEnd, value); }
 
 // A "MAJOR:MINOR" attribute.
 bool deviceNumber(const std::string& text, dev_t& device) {
-    size_t colon = text.find(':');
+    std::string majorText, minorText;
     uint64_t high, low;
-    if (colon == std::string::npos || !decimal(text.substr(0, colon), high) || !decimal(text.substr(colon + 1), low))
+    if (!splitAt(text, ':', majorText, minorText) || !decimal(majorText, high) || !decimal(minorText, low))
         return false;
     device = makedev(unsigned(high), unsigned(low));
     return true;
