@@ -29,6 +29,14 @@ std::vector<Answer> answersWithLog(const std::string& log) {
             {askVerify, "N\n"}, {askLog, log + "\n"}, {askStart, "\n"}};
 }
 
+// A source image whose first bytes would answer every prompt, were it read as the input.
+std::string sourceThatAnswersPrompts() {
+    std::string image = diskImage(source);
+    std::string script = scriptOf(answersWithLog(""));
+    image.replace(0, script.size(), script);
+    return image;
+}
+
 // Loop devices a test attaches, detached by name when it ends.
 class LoopDevices {
 public:
@@ -286,11 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Overlap, Refusal, testing::ValuesIn(overlapCases),
 const RefusalCase inputCases[] = {
     {"closed_standard_input",
      [](RunSetup& s) {
-         // A source whose first bytes would answer every prompt, were it read as the input.
-         std::string image = imageBefore("s.img");
-         std::string script = scriptOf(answersWithLog(""));
-         image.replace(0, script.size(), script);
-         writeFile(s.path("s.img"), image);
+         writeFile(s.path("s.img"), sourceThatAnswersPrompts());
          s.args = {"s.img", "t.img"};
          s.stdinClosed = true;
      },
@@ -298,10 +302,6 @@ const RefusalCase inputCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Input, Refusal, testing::ValuesIn(inputCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace
-
-namespace {
 
 // A target image larger than the room left on its filesystem: its first write
 // fails before any sector is written, rather than the flush after the console
@@ -345,10 +345,6 @@ TEST(FullFilesystem, ATargetWithoutRoomFailsBeforeAnySectorIsWritten) {
     removeFolderUnlessFailed(folder);
 }
 
-}  // namespace
-
-namespace {
-
 // Standard input or output that is a disk: the answers would come from the
 // source, or the console would go onto the target.
 TEST(ConsoleOnADisk, IsRefusedBeforeAnyPrompt) {
@@ -361,13 +357,10 @@ TEST(ConsoleOnADisk, IsRefusedBeforeAnyPrompt) {
     };
     for (const auto& c : cases) {
         std::string folder = makeRunFolder();
-        // A source whose first bytes would answer every prompt, were it read as the input.
-        std::string script = scriptOf(answersWithLog(""));
-        std::string image = diskImage(source);
-        image.replace(0, script.size(), script);
+        std::string image = sourceThatAnswersPrompts();
         writeFile(folder + "/s.img", image);
         writeFile(folder + "/t.img", diskImage(blank));
-        writeFile(folder + "/answers.txt", script);
+        writeFile(folder + "/answers.txt", scriptOf(answersWithLog("")));
         std::string command = "cd " + folder + " && " + VANTREL_BINARY + " s.img t.img " + c.redirection +
                               " 2> err.txt; echo $? > status.txt";
         ASSERT_EQ(std::system(command.c_str()), 0);
