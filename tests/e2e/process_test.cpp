@@ -18,7 +18,7 @@
 #include "spawned_vantrel.h"
 
 TEST(Process, ConsoleThatCannotBeWrittenReportsOnStandardError) {
-    std::string folder = makeFolder();
+    std::string folder = makeRunFolder();
     writeImage(folder + "/d0.img", {2016, Fill::numbered});
     std::string command = std::string("cd ") + folder + " && " + VANTREL_BINARY +
                           " d0.img </dev/null >/dev/full 2>err.txt; echo $? >status.txt";
@@ -32,7 +32,7 @@ TEST(Process, ConsoleThatCannotBeWrittenReportsOnStandardError) {
 }
 
 TEST(Process, CtrlCEndsAtOnceWithCode255AndNoReport) {
-    std::string folder = makeFolder();
+    std::string folder = makeRunFolder();
     writeImage(folder + "/d0.img", {2016, Fill::numbered});
     writeImage(folder + "/d1.img", {2016, Fill::marked});
     Spawned p = spawnVantrel(folder, {"d0.img", "d1.img"});
@@ -66,7 +66,7 @@ TEST(Process, CommandLineErrors) {
         {{"d0.img", "missing.img"}, 66, "vantrel: missing.img: No such file or directory"},
     };
     for (const Case& c : cases) {
-        std::string folder = makeFolder();
+        std::string folder = makeRunFolder();
         writeImage(folder + "/d0.img", {2016, Fill::numbered});
         writeImage(folder + "/d1.img", {2016, Fill::marked});
         Spawned p = spawnVantrel(folder, c.args);
@@ -86,7 +86,7 @@ TEST(Process, CommandLineErrors) {
 
 // A block device that another program holds exclusively is never written.
 TEST(Process, BusyBlockDeviceIsRefused) {
-    std::string folder = makeFolder();
+    std::string folder = makeRunFolder();
     writeImage(folder + "/d0.img", {2016, Fill::numbered});
     writeImage(folder + "/t.img", {2016, Fill::marked});
     std::string attach = "losetup --find --show " + folder + "/t.img > " + folder + "/loop.txt 2>/dev/null";

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <stdexcept>
 
 Spawned spawnVantrel(const std::string& folder, const std::vector<std::string>& args, int pipeBytes) {
@@ -50,13 +49,4 @@ int waitExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string makeFolder() {
-    char pattern[] = "/tmp/vantrel-proc-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (folder == nullptr) throw std::runtime_error("mkdtemp");
-    return folder;
-}
-
-void writeImage(const std::string& path, const Disk& disk) {
-    std::ofstream(path, std::ios::binary) << diskImage(disk);
-}
+void writeImage(const std::string& path, const Disk& disk) { writeFile(path, diskImage(disk)); }

@@ -23,5 +23,5 @@ Spawned spawnVantrel(const std::string& folder, const std::vector<std::string>& 
 std::string readUntil(int fd, const std::string& text);
 // Waits for the child: its exit code, or 128 + the signal that ended it.
 int waitExit(pid_t pid);
-std::string makeFolder();
+// An image of disk written at path.
 void writeImage(const std::string& path, const Disk& disk);

@@ -87,7 +87,7 @@ std::string finishRun(Spawned& p, std::string& console, int& exitCode) {
 // means it returned. Every such block must be on the target after Ctrl-C, the
 // last part of a chunk included.
 TEST(Staging, CtrlCKeepsEveryBlockReportedWritten) {
-    std::string folder = makeFolder();
+    std::string folder = makeRunFolder();
     writeImage(folder + "/d0.img", {diskSectors, Fill::numbered});
     writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
     std::string console;
@@ -142,7 +142,7 @@ void expectVerifyFindsAChangeBehindItsBack(const std::string& folder, const std:
 // The verify pass compares with what the disk holds when it reads it, an
 // image file or a block device (read past the kernel's cache).
 TEST(Staging, TheVerifyPassReadsWhatTheDiskHolds) {
-    std::string folder = makeFolder();
+    std::string folder = makeRunFolder();
     writeImage(folder + "/d0.img", {diskSectors, Fill::numbered});
     writeImage(folder + "/d1.img", {diskSectors, Fill::marked});
     {
@@ -170,7 +170,7 @@ TEST(Staging, TheVerifyPassReadsWhatTheDiskHolds) {
 // or fails the last flush; it never ends with 0 and says why on stderr.
 TEST(Staging, AWriteLostBelowTheCacheNeverEndsInSuccess) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs and set up a loop device";
-    std::string folder = makeFolder();
+    std::string folder = makeRunFolder();
     std::string small = folder + "/small";
     std::string mount = "mkdir " + small + " && mount -t tmpfs -o size=1m vantrel-staging-test " + small;
     if (std::system((mount + " 2>/dev/null").c_str()) != 0) {
